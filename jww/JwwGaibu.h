@@ -1,0 +1,501 @@
+// The exchange-file library: the drawing store that holds what the host sent,
+// the reader of JWC_TEMP.TXT, the number format and the writers that turn the
+// store back into exchange records.
+//
+// Contract:
+// - Portable C++20: no platform header, no UI, no output besides the exchange
+//   file. The one piece of global state is the drawing store `Jww`.
+// - Nothing throws across a routine's boundary; bad input reads as 0 or is
+//   ignored, failures are reported only by the truth values of JwwReadFile and
+//   JwwWriteFile.
+// - Texts from the file are Shift-JIS bytes and are never converted.
+// - Every real written goes through JwwFloatStr; every number read through
+//   TextToInt / TextToFloat (geom/MyFunc.h).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// ---------------------------------------------------------------------------
+// Constants
+
+inline constexpr int32_t JwwTableStep = 1000;     // tables grow by this many entries
+inline constexpr double JwwCoordEps = 1e-8;       // degenerate-entity tolerance of the writers
+inline constexpr double JwwSameEps = 1e-10;       // coincident solid corners in the reader
+inline constexpr std::size_t JwwMaxEntry = 255;   // bytes in one output entry, text and font
+inline constexpr int JwwMaxTokens = 32;           // tokens kept of one line
+
+// The default font name "<ＭＳ ゴシック>" as the Shift-JIS bytes that the file holds.
+inline constexpr std::string_view JwwDefaultFont =
+    "<\x82\x6c\x82\x72\x20\x83\x53\x83\x56\x83\x62\x83\x4e>";
+
+// Entity kind codes.
+enum : int32_t {
+  JwwKindLine = 1,
+  JwwKindCircle = 2,
+  JwwKindArc = 3,
+  JwwKindText = 4,
+  JwwKindPoint = 5,
+  JwwKindPointEx = 6,
+  JwwKindDim = 7,
+  JwwKindBlk = 8,
+  JwwKindSl2 = 9,
+  JwwKindSl3 = 10,
+  JwwKindSl4 = 11,
+  JwwKindSc = 12,
+  JwwKindSe = 13,
+  JwwKindSo = 14,
+  JwwKindSg = 15,
+};
+
+// Indices into TJwwStore::AttrUnset.
+enum : int {
+  JwwAttrLg = 0,
+  JwwAttrLy = 1,
+  JwwAttrLc = 2,
+  JwwAttrLt = 3,
+  JwwAttrLw = 4,
+  JwwAttrCn = 5,
+  JwwAttrCc = 6,
+  JwwAttrFont = 7,
+  JwwAttrPn = 8,
+  JwwAttrLc10 = 9,
+  JwwAttrCount = 10,
+};
+
+// ---------------------------------------------------------------------------
+// Records
+
+struct TJwwEntHead {
+  int32_t Hhp = 0;  // number of the last "hhp" record before the entity
+  int32_t Lg = 0;   // layer group 0..15
+  int32_t Ly = 0;   // layer 0..15 within the group
+  int32_t Lc = 0;   // colour; point colour for points, text colour for texts
+  int32_t Lt = 0;   // line type
+  int32_t Lw = 0;   // line width
+  int32_t Zf = 0;   // z1..z5 flag bits 1, 2, 4, 8, 16
+};
+
+struct TJwwEntLine {
+  TJwwEntHead Head;
+  int32_t Pl = 0;  // polyline group number, 0 outside any "pl" group
+  double X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
+};
+
+struct TJwwEntCircle {
+  TJwwEntHead Head;
+  double X = 0, Y = 0, R = 0;
+};
+
+struct TJwwEntArc {
+  TJwwEntHead Head;
+  double X = 0, Y = 0, R = 0;
+  double Ang1 = 0, Ang2 = 0;  // kept, never interpreted
+  double Flat = 0;            // second axis / R; 1 for a circular arc
+  double Tilt = 0;            // axis angle in degrees
+};
+
+struct TJwwEntText {
+  TJwwEntHead Head;
+  int32_t Kind = 0;  // 0 ch, 1 cv, 2 cs, 3 cr, 4 co, 5 cp, 6 ct, 7 ck, 8 cz, 9 c2
+  int32_t Cc = 0;
+  int32_t Cn = 0;
+  double W = 0, H = 0, D = 0;
+  double X = 0, Y = 0;
+  double Dx = 0, Dy = 0;
+  std::string Font;  // at most 255 bytes
+  std::string Str;   // at most 255 bytes
+};
+
+struct TJwwEntPoint {
+  TJwwEntHead Head;
+  double X = 0, Y = 0;
+};
+
+struct TJwwEntPointEx {
+  TJwwEntHead Head;
+  double X = 0, Y = 0, Factor = 0, Param = 0;
+  int32_t Code = 0;
+};
+
+struct TJwwEntDim {
+  TJwwEntHead Head;
+  TJwwEntLine Line;  // the dimension line
+  TJwwEntText Text;  // the dimension value, Kind 2
+};
+
+struct TJwwEntBlk {
+  TJwwEntHead Head;
+  double X = 0, Y = 0;
+  std::string Name;
+};
+
+struct TJwwEntSl2 {
+  TJwwEntHead Head;
+  int32_t LcEx = 0;
+  double X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
+};
+
+struct TJwwEntSl3 {
+  TJwwEntHead Head;
+  int32_t LcEx = 0;
+  double X1 = 0, Y1 = 0, X2 = 0, Y2 = 0, X3 = 0, Y3 = 0;
+};
+
+struct TJwwEntSl4 {
+  TJwwEntHead Head;
+  int32_t LcEx = 0;
+  double X1 = 0, Y1 = 0, X2 = 0, Y2 = 0, X3 = 0, Y3 = 0, X4 = 0, Y4 = 0;
+};
+
+// "sc" and "se": seven reals and a code.
+struct TJwwEntSc {
+  TJwwEntHead Head;
+  int32_t LcEx = 0;
+  double X = 0, Y = 0, R = 0, Flat = 0, V5 = 0, V6 = 0, V7 = 0;
+  int32_t Code = 0;
+};
+using TJwwEntSe = TJwwEntSc;
+
+// "so" and "sg": eight reals, the last a second radius.
+struct TJwwEntSo {
+  TJwwEntHead Head;
+  int32_t LcEx = 0;
+  double X = 0, Y = 0, R = 0, Flat = 0, V5 = 0, V6 = 0, V7 = 0, R2 = 0;
+};
+using TJwwEntSg = TJwwEntSo;
+
+struct TJwwEntRef {
+  int32_t Kind = 0;   // 1..15
+  int32_t Index = 0;  // 0-based in that kind's table
+};
+
+struct TJwwTextStyle {
+  double W = 3.0, H = 3.0, D = 0.0;
+  int32_t C = 2;
+};
+
+struct TJwwHp {
+  bool Used = false;
+  double X = 0, Y = 0;
+  int32_t Mark = 0;  // 0 none, 1 "-", 2 "ln", 3 "ci", 4 "ch"
+};
+
+// ---------------------------------------------------------------------------
+// A growable table that grows in steps of JwwTableStep entries.
+//
+// Storage is a list of blocks of JwwTableStep records each, so growing never
+// moves or copies a record and the table holds no more than one block of
+// slack: millions of records cost their own size, not twice it.
+// Capacity() is 0 or a multiple of 1000, exactly as the growth rule says.
+template <class T>
+class JwwTable {
+ public:
+  T& operator[](int32_t i) { return blocks_[i / JwwTableStep][i % JwwTableStep]; }
+  const T& operator[](int32_t i) const { return blocks_[i / JwwTableStep][i % JwwTableStep]; }
+  int32_t Capacity() const { return static_cast<int32_t>(blocks_.size()) * JwwTableStep; }
+  // Makes room for entry `count` - 1 (count being the new count): one more
+  // block when count / 1000 leaves 1. New entries start zeroed (default).
+  void Grow(int32_t count) {
+    if (count % JwwTableStep == 1) blocks_.push_back(std::make_unique<T[]>(JwwTableStep));
+  }
+  void Clear() { blocks_.clear(); }
+
+ private:
+  std::vector<std::unique_ptr<T[]>> blocks_;
+};
+
+// ---------------------------------------------------------------------------
+// The output line list: entries of at most 255 bytes in append order.
+//
+// Held as one byte stream (a length byte and the entry's bytes, in blocks of
+// 1 MiB so that growing never copies), not a string per entry. Capacity()
+// follows the 1000-entry growth rule of the tables.
+class JwwOutList {
+ public:
+  int32_t Count() const { return count_; }
+  int32_t Capacity() const { return capacity_; }
+  // Appends one entry; `text` must already be at most 255 bytes.
+  void Append(std::string_view text);
+  void Clear();
+  // Entry i, 0 <= i < Count(). Walks the list: meant for tests and tools.
+  std::string_view Entry(int32_t i) const;
+  // Calls f(entry) for each entry in order; stops early when f returns false.
+  template <class F>
+  bool ForEach(F&& f) const;
+
+ private:
+  static constexpr std::size_t kBlockSize = 1u << 20;
+  std::vector<std::unique_ptr<unsigned char[]>> blocks_;
+  std::vector<std::size_t> used_;  // bytes used in each block
+  int32_t count_ = 0;
+  int32_t capacity_ = 0;
+};
+
+// ---------------------------------------------------------------------------
+// The drawing store
+
+struct TJwwStore {
+  // Header values
+  std::string FileName;
+  double Hk = 0;
+  double Hs[16] = {};
+  double HzsX = 1189, HzsY = 841;
+  TJwwTextStyle TextStyle[11];  // indices 1..10 are the preset styles; 0 is unused
+  bool Bz = false;
+  double Hn[4] = {};
+  std::vector<int32_t> LgState;      // 16
+  std::vector<std::string> LgName;   // 16
+  std::vector<int32_t> LyState;      // 256, index Lg * 16 + Ly
+  std::vector<std::string> LyName;   // 256
+  std::vector<TJwwHp> Hp;            // 100, index 0 never set
+  int32_t HpCount = 0;
+
+  // Drawing defaults, from the first record of each attribute
+  int32_t DefLg = 0, DefLy = 0, DefLc = 1, DefLt = 1, DefLw = 0, DefCn = 1;
+  double DefCnW = 2.0, DefCnH = 2.0, DefCnD = 0.0;
+  int32_t DefCnC = 1;
+  std::string DefFont;
+  bool AttrUnset[JwwAttrCount] = {};
+
+  // Current attributes and reader state; after JwwResetAttr, the writer's
+  // last emitted state
+  int32_t Hhp = 0;
+  int32_t Lg = 0, Ly = 0, Lc = 1, Lt = 1, Lw = 0;
+  int32_t Cn = 1;
+  double CnW = 2.0, CnH = 2.0, CnD = 0.0;
+  int32_t CnC = 1;
+  int32_t Cc = 0;
+  std::string Font;
+  int32_t Zf = 0;
+  int32_t PlCount = 0;
+  bool InPl = false;
+  bool InMsg = false;
+  int32_t Pn = 1;
+  int32_t LcEx = 0;
+  TJwwEntLine DimLine;
+
+  // Entities in read order, and the tables
+  JwwTable<TJwwEntRef> Refs;
+  int32_t RefCount = 0;
+  JwwTable<TJwwEntLine> Lines;
+  int32_t LineCount = 0;
+  JwwTable<TJwwEntCircle> Circles;
+  int32_t CircleCount = 0;
+  JwwTable<TJwwEntArc> Arcs;
+  int32_t ArcCount = 0;
+  JwwTable<TJwwEntText> Texts;
+  int32_t TextCount = 0;
+  JwwTable<TJwwEntPoint> Points;
+  int32_t PointCount = 0;
+  JwwTable<TJwwEntPointEx> PointExs;
+  int32_t PointExCount = 0;
+  JwwTable<TJwwEntDim> Dims;
+  int32_t DimCount = 0;
+  JwwTable<TJwwEntBlk> Blks;
+  int32_t BlkCount = 0;
+  JwwTable<TJwwEntSl2> Sl2s;
+  int32_t Sl2Count = 0;
+  JwwTable<TJwwEntSl3> Sl3s;
+  int32_t Sl3Count = 0;
+  JwwTable<TJwwEntSl4> Sl4s;
+  int32_t Sl4Count = 0;
+  JwwTable<TJwwEntSc> Scs;
+  int32_t ScCount = 0;
+  JwwTable<TJwwEntSe> Ses;
+  int32_t SeCount = 0;
+  JwwTable<TJwwEntSo> Sos;
+  int32_t SoCount = 0;
+  JwwTable<TJwwEntSg> Sgs;
+  int32_t SgCount = 0;
+
+  // The output line list; OutCount mirrors Out.Count()
+  JwwOutList Out;
+};
+
+// The one drawing store.
+extern TJwwStore Jww;
+
+// ---------------------------------------------------------------------------
+// Store (store.cpp)
+
+void JwwInit();       // every field to its initial value
+void JwwDone();       // releases every table and list
+void JwwResetAttr();  // from reading to writing: all AttrUnset set, attributes to start values
+void JwwAddRef(int32_t kind, int32_t index);
+void JwwFillHead(TJwwEntHead& head);  // copies the current attributes
+
+// Stores a new record at the end of `table`: JwwAddRef(kind, count), grows
+// the table, fills the head, clears Zf. Returns the new record.
+template <class T>
+T& JwwNewEntity(JwwTable<T>& table, int32_t& count, int32_t kind) {
+  JwwAddRef(kind, count);
+  ++count;
+  table.Grow(count);
+  T& rec = table[count - 1];
+  JwwFillHead(rec.Head);
+  Jww.Zf = 0;
+  return rec;
+}
+
+// ---------------------------------------------------------------------------
+// Exchange file (exchange_file.cpp)
+
+// Reads the file into the store. False when it is missing or a read failed;
+// what was read before a failure stays in the store.
+bool JwwReadFile(const std::filesystem::path& path);
+// Splits one line (without its line end) into tokens and applies the first
+// record rule whose condition holds.
+void JwwParseLine(std::string_view line);
+// Appends one entry: the first 255 bytes of `text`, never splitting a
+// two-byte character.
+void JwwOut(std::string_view text);
+void JwwClearOut();
+inline int32_t JwwOutCount() { return Jww.Out.Count(); }
+// Writes the output list, or "hq" when it is empty, to `path` through a
+// temporary file in the same folder. False on any failure; then no file of
+// either name is left.
+bool JwwWriteFile(const std::filesystem::path& path);
+
+// The tokens of one line; each points into the caller's scratch string.
+struct TJwwTokens {
+  int N = 0;                              // token count as the tokenizer defines it
+  std::string_view T[JwwMaxTokens + 1];   // T[1]..T[N]; T[0] unused
+};
+// Splits a line into tokens. `scratch` holds the token bytes; it must outlive
+// the result.
+void JwwTokenize(std::string_view line, std::string& scratch, TJwwTokens& out);
+
+// Length of the longest prefix of `s` of at most `limit` bytes that does not
+// end inside a two-byte Shift-JIS character.
+std::size_t JwwCutLength(std::string_view s, std::size_t limit = JwwMaxEntry);
+
+// Record rules (header_records.cpp, entity_records.cpp). Each returns true
+// when it applied the line.
+bool JwwHeaderRecord(const TJwwTokens& t);
+bool JwwEntityRecord(const TJwwTokens& t);
+
+// ---------------------------------------------------------------------------
+// Number format (number_format.cpp)
+
+// Writes x into buf (at least 32 bytes) in the exchange file's number format;
+// returns the length. No allocation, no locale.
+std::size_t JwwFloatStr(double x, char* buf);
+std::string JwwFloatStr(double x);
+// Decimal and upper-case hexadecimal (32-bit pattern) integer forms.
+std::size_t JwwIntStr(int32_t v, char* buf);
+std::size_t JwwHexStr(int32_t v, char* buf);
+
+// ---------------------------------------------------------------------------
+// Attribute output records (attr_out.cpp)
+
+int32_t JwwMapLc(int32_t n);
+int32_t JwwMapLt(int32_t n);
+void JwwOutLg(int32_t v);
+void JwwOutLy(int32_t v);
+void JwwOutLc(int32_t v, int32_t map);
+void JwwOutLt(int32_t v, int32_t map);
+void JwwOutLw(int32_t v);
+void JwwOutCn(int32_t n, int32_t c, int32_t map, double w, double h, double d);
+void JwwOutCc(int32_t v);
+void JwwOutFont(std::string_view name);
+void JwwOutPn(int32_t v, int32_t map);
+void JwwOutLcEx(int32_t v);
+void JwwOutZ(int32_t bits);
+
+// ---------------------------------------------------------------------------
+// Entity output records (entity_out.cpp)
+
+void JwwOutLine(double x1, double y1, double x2, double y2);
+void JwwOutPl();
+void JwwOutPlEnd();
+void JwwOutPoint(double x, double y);
+void JwwOutPointEx(int32_t code, double x, double y, double factor, double param);
+void JwwOutCircle(double x, double y, double r);
+void JwwOutArc(double x, double y, double r, double ang1, double ang2, double flat, double tilt);
+void JwwOutText(int32_t kind, std::string_view text, double x, double y, double dx, double dy);
+void JwwOutDim(std::string_view text, double x1, double y1, double x2, double y2, double tx,
+               double ty, double tdx, double tdy);
+void JwwOutSl2(double x1, double y1, double x2, double y2);
+void JwwOutSl3(double x1, double y1, double x2, double y2, double x3, double y3);
+void JwwOutSl4(double x1, double y1, double x2, double y2, double x3, double y3, double x4,
+               double y4);
+void JwwOutSc(int32_t code, double x, double y, double r, double flat, double v5, double v6,
+              double v7);
+void JwwOutSe(int32_t code, double x, double y, double r, double flat, double v5, double v6,
+              double v7);
+void JwwOutSo(double x, double y, double r, double flat, double v5, double v6, double v7,
+              double r2);
+void JwwOutSg(double x, double y, double r, double flat, double v5, double v6, double v7,
+              double r2);
+
+// ---------------------------------------------------------------------------
+// Store writer (store_writer.cpp)
+
+// A control that shows the writer's progress: takes a text (UTF-8) and
+// repaints itself at once, without the message loop running.
+class TJwwProgress {
+ public:
+  virtual void SetText(std::string_view text) = 0;
+
+ protected:
+  ~TJwwProgress() = default;
+};
+
+// The keyboard as the writer sees it.
+class TJwwKeys {
+ public:
+  // Is the Escape key down at this moment?
+  virtual bool EscapeDown() = 0;
+
+ protected:
+  ~TJwwKeys() = default;
+};
+
+// Writes every stored entity in read order. Progress may be null (no
+// display); Keys may be null (the write cannot be stopped).
+void JwwWriteAll(int32_t OvLg, int32_t OvLy, int32_t OvLc, int32_t OvLt, int32_t OvLw,
+                 int32_t OvTextLc, int32_t OvCc, int32_t OvLcEx, TJwwProgress* Progress,
+                 TJwwKeys* Keys);
+
+void JwwWriteLine(int32_t index, int32_t i, int32_t& PlOpen, int32_t OvLg, int32_t OvLy,
+                  int32_t OvLc, int32_t OvLt, int32_t OvLw);
+void JwwWriteCircle(int32_t index, int32_t OvLg, int32_t OvLy, int32_t OvLc, int32_t OvLt,
+                    int32_t OvLw);
+void JwwWriteArc(int32_t index, int32_t OvLg, int32_t OvLy, int32_t OvLc, int32_t OvLt,
+                 int32_t OvLw);
+void JwwWriteText(int32_t index, int32_t OvLg, int32_t OvLy, int32_t OvTextLc, int32_t OvCc);
+void JwwWritePoint(int32_t index, int32_t OvLg, int32_t OvLy, int32_t OvLc, int32_t OvLw);
+void JwwWritePointEx(int32_t index, int32_t OvLg, int32_t OvLy, int32_t OvLc, int32_t OvLw);
+void JwwWriteDim(int32_t index, int32_t OvLg, int32_t OvLy, int32_t OvLc, int32_t OvLt,
+                 int32_t OvLw, int32_t OvTextLc, int32_t OvCc);
+void JwwWriteSl2(int32_t index, int32_t OvLg, int32_t OvLy, int32_t OvLc, int32_t OvLcEx,
+                 int32_t OvLw);
+void JwwWriteSl3(int32_t index, int32_t OvLg, int32_t OvLy, int32_t OvLc, int32_t OvLcEx);
+void JwwWriteSl4(int32_t index, int32_t OvLg, int32_t OvLy, int32_t OvLc, int32_t OvLcEx);
+void JwwWriteSc(int32_t index, int32_t OvLg, int32_t OvLy, int32_t OvLc, int32_t OvLcEx);
+void JwwWriteSe(int32_t index, int32_t OvLg, int32_t OvLy, int32_t OvLc, int32_t OvLcEx,
+                int32_t OvLw);
+void JwwWriteSo(int32_t index, int32_t OvLg, int32_t OvLy, int32_t OvLc, int32_t OvLcEx);
+void JwwWriteSg(int32_t index, int32_t OvLg, int32_t OvLy, int32_t OvLc, int32_t OvLcEx);
+
+// ---------------------------------------------------------------------------
+
+template <class F>
+bool JwwOutList::ForEach(F&& f) const {
+  for (std::size_t b = 0; b < blocks_.size(); ++b) {
+    const unsigned char* p = blocks_[b].get();
+    const unsigned char* end = p + used_[b];
+    while (p < end) {
+      std::size_t n = *p++;
+      if (!f(std::string_view(reinterpret_cast<const char*>(p), n))) return false;
+      p += n;
+    }
+  }
+  return true;
+}

@@ -1,0 +1,353 @@
+// Entity records: the rules E1 to E15 that a line of JWC_TEMP.TXT is tried
+// against once no header, attribute or control rule took it.
+//
+// Each rule stores one record in the table of its kind, appends its entry to
+// Refs and copies the current attributes into the record's head (through
+// JwwNewEntity, which also clears Zf). Every rule but the line segment then
+// ends any open polyline group and any pending dimension.
+//
+// The keywords are all two bytes, so the rules are picked by a switch on
+// T1's first byte and checked in their numbers' order within it. A line that
+// no keyword rule takes and that has exactly four tokens is a line segment
+// (E14), whatever T1 is: this is the common record, and it reaches its rule
+// after one size test and one switch.
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "JwwGaibu.h"
+#include "MyFunc.h"
+
+namespace {
+
+using std::string_view;
+
+int32_t I(string_view s) {
+  return TextToInt(s);
+}
+double F(string_view s) {
+  return TextToFloat(s);
+}
+
+// Ends the polyline group and the dimension state, as every entity record
+// except the line segment does.
+void EndGroups() {
+  Jww.InPl = false;
+  Jww.InMsg = false;
+}
+
+// Copies the first 255 bytes of s into out, never splitting a two-byte
+// character.
+void AssignCut(std::string& out, string_view s) {
+  out.assign(s.data(), JwwCutLength(s));
+}
+
+// Solid corners closer than JwwSameEps on both axes are one corner.
+struct TCorner {
+  double X, Y;
+};
+bool Same(TCorner a, TCorner b) {
+  return std::fabs(a.X - b.X) <= JwwSameEps && std::fabs(a.Y - b.Y) <= JwwSameEps;
+}
+TCorner Corner(const TJwwTokens& t, int i) {
+  return {F(t.T[i]), F(t.T[i + 1])};
+}
+
+// --- E1, E2: circles, arcs and ellipses ---------------------------------------
+
+bool CircleRecord(const TJwwTokens& t) {
+  // E1: ci x y r
+  if (t.N == 4) {
+    TJwwEntCircle& c = JwwNewEntity(Jww.Circles, Jww.CircleCount, JwwKindCircle);
+    c.X = F(t.T[2]);
+    c.Y = F(t.T[3]);
+    c.R = F(t.T[4]);
+    EndGroups();
+    return true;
+  }
+  // E2: ci x y r ang1 ang2 flat tilt
+  if (t.N >= 8) {
+    TJwwEntArc& a = JwwNewEntity(Jww.Arcs, Jww.ArcCount, JwwKindArc);
+    a.X = F(t.T[2]);
+    a.Y = F(t.T[3]);
+    a.R = F(t.T[4]);
+    a.Ang1 = F(t.T[5]);
+    a.Ang2 = F(t.T[6]);
+    a.Flat = F(t.T[7]);
+    a.Tilt = F(t.T[8]);
+    EndGroups();
+    return true;
+  }
+  return false;
+}
+
+// --- E3: texts and dimensions ---------------------------------------------------
+
+// The text kind of the keyword "c" + second byte: 0 "ch", 1 "cv", 2 "cs",
+// 3 "cr", 4 "co", 5 "cp", 6 "ct", 7 "ck", 8 "cz", 9 "c2"; -1 for none.
+int32_t TextKind(char second) {
+  constexpr string_view kSecond = "hvsroptkz2";
+  const std::size_t i = kSecond.find(second);
+  return i == string_view::npos ? -1 : static_cast<int32_t>(i);
+}
+
+// Everything of a text after its head: style, position, direction, font and
+// string. A preset style 1..10 gives the size and the text colour, any other
+// style number the free size of the last "cn" record.
+void FillText(TJwwEntText& x, int32_t kind, const TJwwTokens& t) {
+  x.Kind = kind;
+  x.Cc = Jww.Cc;
+  x.Cn = Jww.Cn;
+  if (Jww.Cn >= 1 && Jww.Cn <= 10) {
+    const TJwwTextStyle& s = Jww.TextStyle[Jww.Cn];
+    x.W = s.W;
+    x.H = s.H;
+    x.D = s.D;
+    x.Head.Lc = s.C;
+  } else {
+    x.W = Jww.CnW;
+    x.H = Jww.CnH;
+    x.D = Jww.CnD;
+    x.Head.Lc = Jww.CnC;
+  }
+  x.X = F(t.T[2]);
+  x.Y = F(t.T[3]);
+  x.Dx = F(t.T[4]);
+  x.Dy = F(t.T[5]);
+  AssignCut(x.Font, Jww.Font);
+  // T6 is the rest of the line after the blank and double quote that follow
+  // the fourth number, blanks included.
+  AssignCut(x.Str, t.T[6]);
+}
+
+bool TextRecord(const TJwwTokens& t, int32_t kind) {
+  if (t.N < 6) return false;
+  if (Jww.InMsg && kind == 2) {
+    // A "cs" record completes the dimension that "msg" opened. Its line is
+    // the last segment read since then, or the previous dimension's line
+    // when there was none: DimLine is never cleared.
+    TJwwEntDim& d = JwwNewEntity(Jww.Dims, Jww.DimCount, JwwKindDim);
+    d.Line = Jww.DimLine;
+    d.Line.Pl = 0;
+    d.Text.Head = d.Head;  // the same current attributes, Zf included
+    FillText(d.Text, 2, t);
+  } else {
+    TJwwEntText& x = JwwNewEntity(Jww.Texts, Jww.TextCount, JwwKindText);
+    FillText(x, kind, t);
+  }
+  EndGroups();
+  return true;
+}
+
+// --- E4, E5: points ------------------------------------------------------------
+
+bool PointRecord(const TJwwTokens& t) {
+  // E4: pt x y, in the point colour
+  if (t.N == 3) {
+    TJwwEntPoint& p = JwwNewEntity(Jww.Points, Jww.PointCount, JwwKindPoint);
+    p.Head.Lc = Jww.Pn;
+    p.X = F(t.T[2]);
+    p.Y = F(t.T[3]);
+    EndGroups();
+    return true;
+  }
+  // E5: pt x y factor param code
+  if (t.N >= 6) {
+    TJwwEntPointEx& p = JwwNewEntity(Jww.PointExs, Jww.PointExCount, JwwKindPointEx);
+    p.Head.Lc = Jww.Pn;
+    p.X = F(t.T[2]);
+    p.Y = F(t.T[3]);
+    p.Factor = F(t.T[4]);
+    p.Param = F(t.T[5]);
+    p.Code = I(t.T[6]);
+    EndGroups();
+    return true;
+  }
+  return false;
+}
+
+// --- E6: block inserts -----------------------------------------------------------
+
+bool BlockRecord(const TJwwTokens& t) {
+  if (t.N < 4) return false;
+  TJwwEntBlk& b = JwwNewEntity(Jww.Blks, Jww.BlkCount, JwwKindBlk);
+  b.X = F(t.T[2]);
+  b.Y = F(t.T[3]);
+  b.Name.assign(t.T[4]);
+  EndGroups();
+  return true;
+}
+
+// --- E7 to E9: solids of two, three and four corners ------------------------------
+
+void StoreSl2(TCorner a, TCorner b) {
+  TJwwEntSl2& s = JwwNewEntity(Jww.Sl2s, Jww.Sl2Count, JwwKindSl2);
+  s.LcEx = Jww.LcEx;
+  s.X1 = a.X, s.Y1 = a.Y, s.X2 = b.X, s.Y2 = b.Y;
+}
+
+void StoreSl3(TCorner a, TCorner b, TCorner c) {
+  TJwwEntSl3& s = JwwNewEntity(Jww.Sl3s, Jww.Sl3Count, JwwKindSl3);
+  s.LcEx = Jww.LcEx;
+  s.X1 = a.X, s.Y1 = a.Y, s.X2 = b.X, s.Y2 = b.Y, s.X3 = c.X, s.Y3 = c.Y;
+}
+
+void StoreSl4(TCorner a, TCorner b, TCorner c, TCorner d) {
+  TJwwEntSl4& s = JwwNewEntity(Jww.Sl4s, Jww.Sl4Count, JwwKindSl4);
+  s.LcEx = Jww.LcEx;
+  s.X1 = a.X, s.Y1 = a.Y, s.X2 = b.X, s.Y2 = b.Y;
+  s.X3 = c.X, s.Y3 = c.Y, s.X4 = d.X, s.Y4 = d.Y;
+}
+
+// A three-corner solid loses a corner that repeats its neighbour.
+void ThreeCorners(TCorner p1, TCorner p2, TCorner p3) {
+  if (Same(p1, p2)) {
+    StoreSl2(p1, p3);
+  } else if (Same(p2, p3)) {
+    StoreSl2(p1, p2);
+  } else {
+    StoreSl3(p1, p2, p3);
+  }
+}
+
+// A four-corner solid is reduced by the first case that holds.
+void FourCorners(TCorner p1, TCorner p2, TCorner p3, TCorner p4) {
+  if (Same(p1, p2) && Same(p1, p3)) {  // A
+    StoreSl2(p1, p4);
+  } else if (Same(p2, p3) && Same(p2, p4)) {  // B
+    StoreSl2(p1, p2);
+  } else if (Same(p1, p2) && Same(p3, p4)) {  // C
+    StoreSl2(p1, p3);
+  } else if (Same(p4, p1) || Same(p4, p2) || Same(p4, p3)) {  // D
+    StoreSl3(p1, p2, p3);
+  } else if (Same(p3, p1) || Same(p3, p2)) {  // E
+    StoreSl3(p1, p2, p4);
+  } else if (Same(p2, p1)) {  // F
+    StoreSl3(p1, p3, p4);
+  } else {  // G
+    StoreSl4(p1, p2, p3, p4);
+  }
+}
+
+bool SolidRecord(const TJwwTokens& t) {
+  if (t.N == 5) {  // E7: sl, two corners
+    StoreSl2(Corner(t, 2), Corner(t, 4));
+  } else if (t.N == 7) {  // E8: sl, three corners
+    ThreeCorners(Corner(t, 2), Corner(t, 4), Corner(t, 6));
+  } else if (t.N >= 9) {  // E9: sl, four corners
+    FourCorners(Corner(t, 2), Corner(t, 4), Corner(t, 6), Corner(t, 8));
+  } else {
+    return false;
+  }
+  EndGroups();
+  return true;
+}
+
+// --- E10 to E13: "sc", "se", "so", "sg" ---------------------------------------------
+
+// "sc" and "se": seven reals and a code.
+bool ScRecord(const TJwwTokens& t, JwwTable<TJwwEntSc>& table, int32_t& count, int32_t kind) {
+  if (t.N < 9) return false;
+  TJwwEntSc& s = JwwNewEntity(table, count, kind);
+  s.LcEx = Jww.LcEx;
+  s.X = F(t.T[2]);
+  s.Y = F(t.T[3]);
+  s.R = F(t.T[4]);
+  s.Flat = F(t.T[5]);
+  s.V5 = F(t.T[6]);
+  s.V6 = F(t.T[7]);
+  s.V7 = F(t.T[8]);
+  s.Code = I(t.T[9]);
+  EndGroups();
+  return true;
+}
+
+// "so" and "sg": eight reals, the last a second radius.
+bool SoRecord(const TJwwTokens& t, JwwTable<TJwwEntSo>& table, int32_t& count, int32_t kind) {
+  if (t.N < 9) return false;
+  TJwwEntSo& s = JwwNewEntity(table, count, kind);
+  s.LcEx = Jww.LcEx;
+  s.X = F(t.T[2]);
+  s.Y = F(t.T[3]);
+  s.R = F(t.T[4]);
+  s.Flat = F(t.T[5]);
+  s.V5 = F(t.T[6]);
+  s.V6 = F(t.T[7]);
+  s.V7 = F(t.T[8]);
+  s.R2 = F(t.T[9]);
+  EndGroups();
+  return true;
+}
+
+// --- E14: line segments ---------------------------------------------------------------
+
+// Four tokens, read as numbers whatever they are. A segment after "msg" is
+// the pending dimension line and makes no record. Neither case ends a
+// polyline group or a dimension: a group's segments all take its number,
+// and a pending dimension waits for its "cs" record.
+void LineSegment(const TJwwTokens& t) {
+  if (Jww.InMsg) {
+    TJwwEntLine& d = Jww.DimLine;
+    JwwFillHead(d.Head);
+    d.Pl = 0;
+    d.X1 = F(t.T[1]);
+    d.Y1 = F(t.T[2]);
+    d.X2 = F(t.T[3]);
+    d.Y2 = F(t.T[4]);
+    Jww.Zf = 0;
+    return;
+  }
+  TJwwEntLine& l = JwwNewEntity(Jww.Lines, Jww.LineCount, JwwKindLine);
+  l.Pl = Jww.InPl ? Jww.PlCount : 0;
+  l.X1 = F(t.T[1]);
+  l.Y1 = F(t.T[2]);
+  l.X2 = F(t.T[3]);
+  l.Y2 = F(t.T[4]);
+}
+
+// E1 to E13: the rules that a keyword picks.
+bool KeywordRecord(const TJwwTokens& t) {
+  const string_view k = t.T[1];
+  if (k.size() != 2) return false;
+  switch (k[0]) {
+    case 'c':
+      if (k[1] == 'i') return CircleRecord(t);                                         // E1, E2
+      if (const int32_t kind = TextKind(k[1]); kind >= 0) return TextRecord(t, kind);  // E3
+      return false;
+    case 'p':  // E4, E5
+      return k[1] == 't' && PointRecord(t);
+    case 'B':  // E6
+      return k[1] == 'L' && BlockRecord(t);
+    case 's':
+      switch (k[1]) {
+        case 'l':
+          return SolidRecord(t);  // E7 to E9
+        case 'c':
+          return ScRecord(t, Jww.Scs, Jww.ScCount, JwwKindSc);  // E10
+        case 'e':
+          return ScRecord(t, Jww.Ses, Jww.SeCount, JwwKindSe);  // E11
+        case 'o':
+          return SoRecord(t, Jww.Sos, Jww.SoCount, JwwKindSo);  // E12
+        case 'g':
+          return SoRecord(t, Jww.Sgs, Jww.SgCount, JwwKindSg);  // E13
+        default:
+          return false;
+      }
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+bool JwwEntityRecord(const TJwwTokens& t) {
+  if (KeywordRecord(t)) return true;
+  // E14: any other line of exactly four tokens
+  if (t.N == 4) {
+    LineSegment(t);
+    return true;
+  }
+  // E15: nothing
+  return false;
+}

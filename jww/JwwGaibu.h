@@ -233,6 +233,7 @@ class JwwOutList {
   static constexpr std::size_t kBlockSize = 1u << 20;
   std::vector<std::unique_ptr<unsigned char[]>> blocks_;
   std::vector<std::size_t> used_;  // bytes used in each block
+  std::vector<int32_t> first_;     // index of the first entry in each block
   int32_t count_ = 0;
   int32_t capacity_ = 0;
 };
@@ -390,6 +391,8 @@ std::string JwwFloatStr(double x);
 // Decimal and upper-case hexadecimal (32-bit pattern) integer forms.
 std::size_t JwwIntStr(int32_t v, char* buf);
 std::size_t JwwHexStr(int32_t v, char* buf);
+std::string JwwIntStr(int32_t v);
+std::string JwwHexStr(int32_t v);
 
 // ---------------------------------------------------------------------------
 // Attribute output records (attr_out.cpp)

@@ -1,0 +1,310 @@
+// The exchange file: the tokenizer and the dispatch of a line to the record
+// rules, the reader, the output line list and the file writer.
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <memory>
+
+#include "JwwGaibu.h"
+#include "file_io.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Byte classes of the tokenizer.
+enum : unsigned char {
+  kDrop,   // control bytes, 0xFE, 0xFF
+  kLit,    // taken as it is
+  kLead,   // opens a two-byte Shift-JIS character
+  kQuote,  // " turns splitting off and is dropped
+  kEqual,  // = turns splitting off and is kept
+  kSpace,  // ends a token while splitting, literal after
+  kTab,    // ends a token while splitting, dropped after
+};
+
+constexpr bool IsLeadByte(unsigned char c) {
+  return (c >= 0x80 && c <= 0x9F) || c >= 0xE0;
+}
+
+constexpr std::array<unsigned char, 256> MakeByteClasses() {
+  std::array<unsigned char, 256> cls{};
+  for (int c = 0; c < 256; ++c) {
+    const auto b = static_cast<unsigned char>(c);
+    unsigned char k = kDrop;
+    if (b >= 0x20 && b <= 0xFD) k = kLit;
+    if ((b >= 0x80 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFD)) k = kLead;
+    if (b == '"') k = kQuote;
+    if (b == '=') k = kEqual;
+    if (b == ' ') k = kSpace;
+    if (b == '\t') k = kTab;
+    cls[c] = k;
+  }
+  return cls;
+}
+
+constexpr std::array<unsigned char, 256> kByteClass = MakeByteClasses();
+
+constexpr bool IsLead(unsigned char c) {
+  return kByteClass[c] == kLead;
+}
+
+// The tokens of the line being parsed; reused from line to line.
+std::string ParseScratch;
+TJwwTokens ParseTokens;
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Tokenizer
+
+void JwwTokenize(std::string_view line, std::string& scratch, TJwwTokens& out) {
+  // The tokens never hold more bytes than the line, so sizing the scratch
+  // once keeps every view valid.
+  scratch.resize(line.size());
+  char* const d = scratch.data();
+  const auto* s = reinterpret_cast<const unsigned char*>(line.data());
+  const std::size_t n = line.size();
+
+  std::size_t start[JwwMaxTokens + 1] = {};
+  std::size_t stop[JwwMaxTokens + 1] = {};
+  int cur = 1;
+  std::size_t len = 0;  // bytes written to scratch
+  std::size_t i = 0;
+  bool full = false;  // the 32nd token ended: the rest of the line is dropped
+
+  // While splitting.
+  while (i < n) {
+    const unsigned char c = s[i];
+    switch (kByteClass[c]) {
+      case kLead:
+        if (i + 1 >= n) {
+          i = n;  // a lead byte at the end of the line is dropped
+          break;
+        }
+        d[len++] = static_cast<char>(c);
+        d[len++] = static_cast<char>(s[i + 1]);
+        i += 2;
+        continue;
+      case kQuote:
+        ++i;
+        goto literal;
+      case kEqual:
+        d[len++] = '=';
+        ++i;
+        goto literal;
+      case kSpace:
+      case kTab:
+        ++i;
+        if (len > start[cur]) {
+          stop[cur] = len;
+          if (cur == JwwMaxTokens) {
+            full = true;
+            goto done;
+          }
+          ++cur;
+          start[cur] = len;
+        }
+        continue;
+      case kLit:
+        d[len++] = static_cast<char>(c);
+        ++i;
+        continue;
+      default:
+        ++i;
+        continue;
+    }
+  }
+  goto done;
+
+literal:
+  // After a double quote or an equals sign the rest of the line joins the
+  // current token: blanks, quotes and equals signs literally.
+  while (i < n) {
+    const unsigned char c = s[i];
+    const unsigned char k = kByteClass[c];
+    if (k == kLead) {
+      if (i + 1 >= n) break;
+      d[len++] = static_cast<char>(c);
+      d[len++] = static_cast<char>(s[i + 1]);
+      i += 2;
+    } else {
+      if (k != kDrop && k != kTab) d[len++] = static_cast<char>(c);
+      ++i;
+    }
+  }
+
+done:
+  if (!full) stop[cur] = len;
+  out.N = cur;
+  for (int k = 0; k <= JwwMaxTokens; ++k) out.T[k] = std::string_view();
+  for (int k = 1; k <= cur; ++k) out.T[k] = std::string_view(d + start[k], stop[k] - start[k]);
+}
+
+std::size_t JwwCutLength(std::string_view s, std::size_t limit) {
+  if (s.size() <= limit) return s.size();
+  std::size_t i = 0;
+  while (i < s.size()) {
+    const std::size_t w = IsLead(static_cast<unsigned char>(s[i])) && i + 1 < s.size() ? 2 : 1;
+    if (i + w > limit) break;
+    i += w;
+  }
+  return i;
+}
+
+void JwwParseLine(std::string_view line) {
+  JwwTokenize(line, ParseScratch, ParseTokens);
+  if (ParseTokens.N == 1 && ParseTokens.T[1].empty()) return;
+  if (!JwwHeaderRecord(ParseTokens)) JwwEntityRecord(ParseTokens);
+}
+
+// ---------------------------------------------------------------------------
+// Reader
+
+bool JwwReadFile(const fs::path& path) {
+  return JwwReadLines(
+      path, [](void*, std::string_view line) { JwwParseLine(line); }, nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Output line list
+
+void JwwOutList::Append(std::string_view text) {
+  const std::size_t n = std::min(text.size(), JwwMaxEntry);
+  if (blocks_.empty() || used_.back() + 1 + n > kBlockSize) {
+    blocks_.push_back(std::make_unique_for_overwrite<unsigned char[]>(kBlockSize));
+    used_.push_back(0);
+    first_.push_back(count_);
+  }
+  unsigned char* p = blocks_.back().get() + used_.back();
+  p[0] = static_cast<unsigned char>(n);
+  if (n != 0) std::memcpy(p + 1, text.data(), n);
+  used_.back() += n + 1;
+  ++count_;
+  if (count_ % JwwTableStep == 1) capacity_ = count_ + JwwTableStep - 1;
+}
+
+void JwwOutList::Clear() {
+  blocks_.clear();
+  blocks_.shrink_to_fit();
+  used_.clear();
+  used_.shrink_to_fit();
+  first_.clear();
+  first_.shrink_to_fit();
+  count_ = 0;
+  capacity_ = 0;
+}
+
+std::string_view JwwOutList::Entry(int32_t i) const {
+  if (i < 0 || i >= count_) return {};
+  // The block that holds entry i, then a walk inside it.
+  const auto it = std::upper_bound(first_.begin(), first_.end(), i);
+  const auto b = static_cast<std::size_t>(it - first_.begin()) - 1;
+  const unsigned char* p = blocks_[b].get();
+  for (int32_t k = first_[b]; k < i; ++k) p += 1 + *p;
+  return std::string_view(reinterpret_cast<const char*>(p + 1), *p);
+}
+
+void JwwOut(std::string_view text) {
+  Jww.Out.Append(text.substr(0, JwwCutLength(text)));
+}
+
+void JwwClearOut() {
+  Jww.Out.Clear();
+}
+
+// ---------------------------------------------------------------------------
+// Writer
+
+namespace {
+
+constexpr std::size_t kWriteBlock = std::size_t{1} << 20;
+
+// Collects the file's bytes and hands them to the file in large blocks.
+// After the first failed write it takes nothing more.
+class TBlockWriter {
+ public:
+  explicit TBlockWriter(TJwwFileIo& io)
+      : io_(io), buf_(std::make_unique_for_overwrite<char[]>(kWriteBlock)) {}
+  bool Ok() const { return ok_; }
+  // Appends a line piece and, when `lineEnd` is set, CR LF.
+  void Put(std::string_view text, bool lineEnd) {
+    if (kWriteBlock - used_ < text.size() + 2) Drain();
+    if (!ok_) return;
+    std::memcpy(buf_.get() + used_, text.data(), text.size());
+    used_ += text.size();
+    if (lineEnd) {
+      buf_[used_++] = '\r';
+      buf_[used_++] = '\n';
+    }
+  }
+  bool Drain() {
+    if (ok_ && used_ != 0) ok_ = io_.Write(buf_.get(), used_);
+    used_ = 0;
+    return ok_;
+  }
+
+ private:
+  TJwwFileIo& io_;
+  std::unique_ptr<char[]> buf_;
+  std::size_t used_ = 0;
+  bool ok_ = true;
+};
+
+// Writes the list as the file's lines: an entry that ends in a double quote
+// is joined with the entry after it, and ends the file without a line end
+// when it is the last.
+bool WriteEntries(TJwwFileIo& io) {
+  TBlockWriter w(io);
+  if (Jww.Out.Count() == 0) {
+    w.Put("hq", true);
+  } else {
+    bool joining = false;
+    Jww.Out.ForEach([&](std::string_view e) {
+      if (joining) {
+        w.Put(e, true);
+        joining = false;
+      } else if (!e.empty() && e.back() == '"') {
+        w.Put(e, false);
+        joining = true;
+      } else {
+        w.Put(e, true);
+      }
+      return w.Ok();
+    });
+  }
+  return w.Drain();
+}
+
+}  // namespace
+
+bool JwwWriteFile(const fs::path& path) {
+  TJwwFileIo& io = JwwFileIo();
+  bool ok = false;
+  bool opened = false;
+  fs::path temp;
+  try {
+    // The list goes to a temporary file beside the exchange file, which then
+    // takes its place, so that the host never finds a half-written file.
+    temp = path;
+    temp += ".tmp";
+    opened = io.OpenWrite(temp);
+    if (opened) ok = WriteEntries(io) && io.Flush();
+  } catch (...) {
+    ok = false;
+  }
+  if (opened) {
+    const bool closed = io.CloseWrite();
+    ok = ok && closed;
+  }
+  if (ok && !io.Rename(temp, path)) {
+    // Some systems refuse to rename over an existing file.
+    ok = io.Exists(path) && io.Remove(path) && io.Rename(temp, path);
+  }
+  if (!ok) {
+    // A failed write leaves no file of either name.
+    if (!temp.empty()) io.Remove(temp);
+    io.Remove(path);
+  }
+  return ok;
+}

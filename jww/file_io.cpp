@@ -1,0 +1,196 @@
+// The real file access, and the line reader that every exchange-file read
+// goes through.
+#include "file_io.h"
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+// ---------------------------------------------------------------------------
+// Real files. The streams are used without exceptions enabled, and every
+// call is also guarded, so that nothing leaves these routines.
+
+bool TJwwStdFileIo::Exists(const fs::path& path) {
+  std::error_code ec;
+  bool found = fs::exists(path, ec);
+  return found && !ec;
+}
+
+bool TJwwStdFileIo::OpenRead(const fs::path& path) {
+  try {
+    if (in_.is_open()) in_.close();
+    in_.clear();
+    in_.open(path, std::ios::in | std::ios::binary);
+    return in_.is_open();
+  } catch (...) {
+    return false;
+  }
+}
+
+bool TJwwStdFileIo::Read(char* buf, std::size_t size, std::size_t& got) {
+  got = 0;
+  try {
+    in_.read(buf, static_cast<std::streamsize>(size));
+    got = static_cast<std::size_t>(in_.gcount());
+    // A short read at the end of the file sets eof and fail; only bad()
+    // reports an input error.
+    return !in_.bad();
+  } catch (...) {
+    return false;
+  }
+}
+
+void TJwwStdFileIo::CloseRead() {
+  try {
+    in_.close();
+    in_.clear();
+  } catch (...) {
+  }
+}
+
+bool TJwwStdFileIo::OpenWrite(const fs::path& path) {
+  try {
+    if (out_.is_open()) out_.close();
+    out_.clear();
+    out_.open(path, std::ios::out | std::ios::binary | std::ios::trunc);
+    return out_.is_open();
+  } catch (...) {
+    return false;
+  }
+}
+
+bool TJwwStdFileIo::Write(const char* data, std::size_t size) {
+  try {
+    out_.write(data, static_cast<std::streamsize>(size));
+    return out_.good();
+  } catch (...) {
+    return false;
+  }
+}
+
+bool TJwwStdFileIo::Flush() {
+  try {
+    out_.flush();
+    return out_.good();
+  } catch (...) {
+    return false;
+  }
+}
+
+bool TJwwStdFileIo::CloseWrite() {
+  try {
+    out_.close();
+    bool ok = !out_.fail();
+    out_.clear();
+    return ok;
+  } catch (...) {
+    return false;
+  }
+}
+
+bool TJwwStdFileIo::Rename(const fs::path& from, const fs::path& to) {
+  std::error_code ec;
+  fs::rename(from, to, ec);
+  return !ec;
+}
+
+bool TJwwStdFileIo::Remove(const fs::path& path) {
+  std::error_code ec;
+  fs::remove(path, ec);  // false without error when nothing was there
+  return !ec;
+}
+
+// ---------------------------------------------------------------------------
+
+namespace {
+
+TJwwStdFileIo& RealFileIo() {
+  static TJwwStdFileIo real;
+  return real;
+}
+
+TJwwFileIo* CurrentIo = nullptr;
+
+constexpr std::size_t kReadBlock = std::size_t{1} << 20;
+
+// Hands one line to the sink without its CRs: a CR before the LF belongs to
+// the line end, and any other CR is a lone one, which the format drops.
+void EmitLine(const char* begin, const char* end, std::string& clean, JwwLineSink sink,
+              void* context) {
+  if (end > begin && end[-1] == '\r') --end;
+  const auto size = static_cast<std::size_t>(end - begin);
+  if (size == 0 || std::memchr(begin, '\r', size) == nullptr) {
+    sink(context, std::string_view(begin, size));
+    return;
+  }
+  clean.clear();
+  for (const char* p = begin; p < end; ++p) {
+    if (*p != '\r') clean.push_back(*p);
+  }
+  sink(context, clean);
+}
+
+}  // namespace
+
+TJwwFileIo& JwwFileIo() {
+  return CurrentIo != nullptr ? *CurrentIo : RealFileIo();
+}
+
+void JwwSetFileIo(TJwwFileIo* io) {
+  CurrentIo = io;
+}
+
+bool JwwReadLines(const fs::path& path, JwwLineSink sink, void* context) {
+  TJwwFileIo& io = JwwFileIo();
+  if (!io.Exists(path)) return false;
+  if (!io.OpenRead(path)) return false;
+  bool ok = true;
+  try {
+    auto buf = std::make_unique_for_overwrite<char[]>(kReadBlock);
+    std::string carry;  // the start of a line that crosses a block boundary
+    std::string clean;  // a line with its lone CRs dropped
+    bool end = false;
+    while (!end) {
+      std::size_t got = 0;
+      if (!io.Read(buf.get(), kReadBlock, got)) {
+        ok = false;
+        end = true;
+      } else if (got == 0) {
+        end = true;
+      }
+      if (got > kReadBlock) got = kReadBlock;
+      const char* p = buf.get();
+      const char* e = p + got;
+      if (const void* sub = std::memchr(p, 0x1A, got)) {
+        e = static_cast<const char*>(sub);
+        end = true;
+      }
+      while (p < e) {
+        const auto* lf =
+            static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(e - p)));
+        if (lf == nullptr) {
+          carry.append(p, e);
+          break;
+        }
+        if (carry.empty()) {
+          EmitLine(p, lf, clean, sink, context);
+        } else {
+          carry.append(p, lf);
+          EmitLine(carry.data(), carry.data() + carry.size(), clean, sink, context);
+          carry.clear();
+        }
+        p = lf + 1;
+      }
+    }
+    // The last line needs no line end; a line cut by a failed read is lost.
+    if (ok && !carry.empty())
+      EmitLine(carry.data(), carry.data() + carry.size(), clean, sink, context);
+  } catch (...) {
+    ok = false;
+  }
+  io.CloseRead();
+  return ok;
+}

@@ -1,0 +1,143 @@
+// The drawing store: its initial values, its release, the read-order list
+// and the switch of the attribute state from reading to writing.
+#include "JwwGaibu.h"
+
+TJwwStore Jww;
+
+namespace {
+
+template <class T>
+void Release(std::vector<T>& v) {
+  std::vector<T>().swap(v);
+}
+
+// The attributes that the reader starts from and the writer resets to.
+void SetStartAttributes() {
+  Jww.Lg = 0;
+  Jww.Ly = 0;
+  Jww.Lc = 1;
+  Jww.Lt = 1;
+  Jww.Lw = 0;
+  Jww.Cn = 1;
+  Jww.CnW = 2.0;
+  Jww.CnH = 2.0;
+  Jww.CnD = 0.0;
+  Jww.CnC = 1;
+  Jww.Cc = 0;
+  Jww.Font.assign(JwwDefaultFont);
+  Jww.Pn = 1;
+  Jww.LcEx = 0;
+}
+
+}  // namespace
+
+void JwwInit() {
+  // The writer's flags cc, cn$, pn and lc10 survive a new store.
+  bool keep[JwwAttrCount];
+  for (int i = 0; i < JwwAttrCount; ++i) keep[i] = Jww.AttrUnset[i];
+
+  // A fresh store releases every table and list of the old one.
+  Jww = TJwwStore{};
+
+  // Header values
+  for (double& hs : Jww.Hs) hs = 1.0;
+  Jww.HzsX = 1189;
+  Jww.HzsY = 841;
+  for (TJwwTextStyle& st : Jww.TextStyle) st = TJwwTextStyle{3.0, 3.0, 0.0, 2};
+  Jww.LgState.assign(16, 0);
+  Jww.LgName.assign(16, std::string());
+  Jww.LyState.assign(256, 0);
+  Jww.LyName.assign(256, std::string());
+  Jww.Hp.assign(100, TJwwHp{});
+  Jww.HpCount = 0;
+
+  // Drawing defaults
+  Jww.DefLg = 0;
+  Jww.DefLy = 0;
+  Jww.DefLc = 1;
+  Jww.DefLt = 1;
+  Jww.DefLw = 0;
+  Jww.DefCn = 1;
+  Jww.DefCnW = 2.0;
+  Jww.DefCnH = 2.0;
+  Jww.DefCnD = 0.0;
+  Jww.DefCnC = 1;
+  Jww.DefFont.clear();
+  for (int i = 0; i < JwwAttrCount; ++i) Jww.AttrUnset[i] = i <= JwwAttrCn ? true : keep[i];
+
+  // Current attributes and reader state
+  Jww.Hhp = 0;
+  SetStartAttributes();
+  Jww.Zf = 0;
+  Jww.PlCount = 0;
+  Jww.InPl = false;
+  Jww.InMsg = false;
+  Jww.DimLine = TJwwEntLine{};
+  Jww.DimLine.Head.Lc = 1;
+  Jww.DimLine.Head.Lt = 1;
+  Jww.DimLine.X2 = 1;
+}
+
+void JwwDone() {
+  Release(Jww.LgState);
+  Release(Jww.LgName);
+  Release(Jww.LyState);
+  Release(Jww.LyName);
+  Release(Jww.Hp);
+  Jww.HpCount = 0;
+  // The counts go with their tables, so that nothing can index a released one.
+  Jww.Refs.Clear();
+  Jww.RefCount = 0;
+  Jww.Lines.Clear();
+  Jww.LineCount = 0;
+  Jww.Circles.Clear();
+  Jww.CircleCount = 0;
+  Jww.Arcs.Clear();
+  Jww.ArcCount = 0;
+  Jww.Texts.Clear();
+  Jww.TextCount = 0;
+  Jww.Points.Clear();
+  Jww.PointCount = 0;
+  Jww.PointExs.Clear();
+  Jww.PointExCount = 0;
+  Jww.Dims.Clear();
+  Jww.DimCount = 0;
+  Jww.Blks.Clear();
+  Jww.BlkCount = 0;
+  Jww.Sl2s.Clear();
+  Jww.Sl2Count = 0;
+  Jww.Sl3s.Clear();
+  Jww.Sl3Count = 0;
+  Jww.Sl4s.Clear();
+  Jww.Sl4Count = 0;
+  Jww.Scs.Clear();
+  Jww.ScCount = 0;
+  Jww.Ses.Clear();
+  Jww.SeCount = 0;
+  Jww.Sos.Clear();
+  Jww.SoCount = 0;
+  Jww.Sgs.Clear();
+  Jww.SgCount = 0;
+  Jww.Out.Clear();
+}
+
+void JwwResetAttr() {
+  for (bool& unset : Jww.AttrUnset) unset = true;
+  SetStartAttributes();
+}
+
+void JwwAddRef(int32_t kind, int32_t index) {
+  ++Jww.RefCount;
+  Jww.Refs.Grow(Jww.RefCount);
+  Jww.Refs[Jww.RefCount - 1] = TJwwEntRef{kind, index};
+}
+
+void JwwFillHead(TJwwEntHead& head) {
+  head.Hhp = Jww.Hhp;
+  head.Lg = Jww.Lg;
+  head.Ly = Jww.Ly;
+  head.Lc = Jww.Lc;
+  head.Lt = Jww.Lt;
+  head.Lw = Jww.Lw;
+  head.Zf = Jww.Zf;
+}

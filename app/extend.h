@@ -1,0 +1,32 @@
+// The extend-to-curve operation: keeps one endpoint of every line segment
+// that reaches inside the curve and moves the other one along the segment's
+// own line onto the curve, then writes the whole selection back.
+#pragma once
+
+#include "JwwGaibu.h"
+
+// The curve the segments are extended to: an ellipse with the semi-axis R
+// along the tilt direction (radians) and K * R across it; a circle has K 1.
+struct TExtendCurve {
+  double Cx = 0, Cy = 0, R = 0, K = 1, Tilt = 0;
+};
+
+// The curve of the selection: the first arc or ellipse record, else the
+// first circle record. False when the store holds neither.
+bool ExtendCurveOf(const TJwwStore& store, TExtendCurve& curve);
+
+// The segment rule for one segment. itemIndex 0 keeps the endpoint nearer
+// the centre fixed, any other value the farther one. Returns true and
+// changes the endpoints when the segment has an endpoint inside the curve
+// (by more than 1e-8) and its line meets the curve; otherwise, and also
+// when the curve is flat (K exactly 0) or the new endpoint would not be a
+// finite number, the endpoints stay as they are and the result is false.
+bool ExtendSegment(const TExtendCurve& curve, int itemIndex, double& x1, double& y1, double& x2,
+                   double& y2);
+
+// What OK does to the store loaded from the exchange file: "bz" when read,
+// the five attribute records of the drawing's defaults, every line record
+// changed by the segment rule, "hd", then the store writer. Keys may be null
+// (the write cannot be stopped). With no arc, ellipse or circle in the
+// selection nothing is emitted, so the exchange file receives "hq".
+void ExtendToCurve(int itemIndex, TJwwKeys* keys);

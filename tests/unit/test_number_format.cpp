@@ -1,0 +1,336 @@
+// The number text of the exchange file: fixed cases at the points where the
+// notation or the rounding switches, and sweeps that compare the formatter
+// with a plainly written reference over millions of doubles.
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "JwwGaibu.h"
+
+// The formatter's exact path alone (number_format.cpp).
+std::size_t JwwFloatStrExact(double x, char* buf);
+
+namespace {
+
+// Sweep sizes: a few seconds unsanitized; smaller under the sanitizers.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kSweep = 150000;
+#else
+constexpr int kSweep = 1000000;
+#endif
+
+// The reference: glibc's printf gives the exact binary value rounded to 18
+// significant digits (ties to even in the default rounding mode); the rest
+// is the format's rule written out step by step on a string of digits.
+std::string Reference(double x) {
+  if (x == 0) return "0";
+  char s[64];
+  std::snprintf(s, sizeof s, "%.17e", std::fabs(x));
+  // s = "d.ddddddddddddddddde[+-]XX"
+  std::string digits;
+  digits += s[0];
+  digits.append(s + 2, 17);
+  int exp10 = std::atoi(s + 20) + 1;  // |x| = 0.digits * 10^exp10
+
+  // Round to 15 digits by the 16th digit alone.
+  std::string d = digits.substr(0, 15);
+  if (digits[15] >= '5') {
+    int i = 14;
+    while (i >= 0 && d[i] == '9') d[i--] = '0';
+    if (i < 0) {
+      d = "1" + std::string(14, '0');
+      ++exp10;
+    } else {
+      ++d[i];
+    }
+  }
+  while (d.size() > 1 && d.back() == '0') d.pop_back();
+  const int n = static_cast<int>(d.size());
+
+  std::string out = x < 0 ? "-" : "";
+  if (exp10 >= -3 && exp10 <= 15) {
+    if (exp10 >= 1) {
+      if (n <= exp10) {
+        out += d + std::string(exp10 - n, '0');
+      } else {
+        out += d.substr(0, exp10) + "." + d.substr(exp10);
+      }
+    } else {
+      out += "0." + std::string(-exp10, '0') + d;
+    }
+  } else {
+    out += d.substr(0, 1);
+    if (n > 1) out += "." + d.substr(1);
+    out += "E" + std::to_string(exp10 - 1);
+  }
+  return out;
+}
+
+std::string Exact(double x) {
+  char buf[32];
+  return std::string(buf, JwwFloatStrExact(x, buf));
+}
+
+double Bits(uint64_t b) {
+  double d;
+  std::memcpy(&d, &b, sizeof d);
+  return d;
+}
+
+struct Case {
+  double x;
+  const char* text;
+};
+
+TEST(FloatStr, WritesTheTableOfTheFormat) {
+  const Case cases[] = {
+      {0.0, "0"},
+      {-0.0, "0"},
+      {3, "3"},
+      {-2.5, "-2.5"},
+      {0.1, "0.1"},
+      {1.0 / 3, "0.333333333333333"},
+      {2.0 / 3, "0.666666666666667"},
+      {0.30000000000000004, "0.3"},
+      {12.345678901234567, "12.3456789012346"},
+      {0.0001, "0.0001"},
+      {0.00015, "0.00015"},
+      {0.00001, "1E-5"},
+      {0.000012345, "1.2345E-5"},
+      {1e15 - 1, "999999999999999"},
+      {1e15 - 0.1, "1E15"},
+      {1e15, "1E15"},
+      {9007199254740992.0, "9.00719925474099E15"},
+      {1e100, "1E100"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(JwwFloatStr(c.x), c.text) << c.x;
+    EXPECT_EQ(Exact(c.x), c.text) << c.x;
+  }
+}
+
+TEST(FloatStr, SwitchesNotationAtTheRoundedMagnitude) {
+  const Case cases[] = {
+      // Below 0.0001 only until the rounding lifts the value to it.
+      {0.0001, "0.0001"},
+      {std::nextafter(0.0001, 0.0), "0.0001"},
+      {0.00009999999999999995, "0.0001"},  // 9.99999999999999505E-5
+      {0.000099999999999999, "9.9999999999999E-5"},
+      {0.00009999999999999, "9.999999999999E-5"},
+      {0.00012345678901234567, "0.000123456789012346"},
+      {-0.00001, "-1E-5"},
+      // Up to 10^15: fixed-point with no point, then scientific.
+      {999999999999999.4, "999999999999999"},
+      {999999999999999.5, "1E15"},
+      {123456789012345.6, "123456789012346"},
+      {1234567890123456.0, "1.23456789012346E15"},
+      {1e16, "1E16"},
+      {-1e15, "-1E15"},
+      // Integers and short decimals.
+      {1000, "1000"},
+      {100, "100"},
+      {123.456, "123.456"},
+      {-0.5, "-0.5"},
+      {1e9, "1000000000"},
+      {123456789.123456, "123456789.123456"},
+      {0.000123, "0.000123"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(JwwFloatStr(c.x), c.text) << c.x;
+}
+
+TEST(FloatStr, CarriesThroughAllNines) {
+  const Case cases[] = {
+      {9.99999999999999999, "10"},              // the double 10 itself
+      {9.9999999999999995, "10"},               // 16th digit 9
+      {9.999999999999996, "10"},                // 9.99999999999999645...
+      {9.999999999999995, "9.99999999999999"},  // 9.99999999999999467...
+      {0.99999999999999994, "1"},
+      {99999.99999999999, "100000"},
+      {-999.9999999999999, "-1000"},
+      {9.9999999999999995e-5, "0.0001"},
+      {9.9999999999999995e20, "1E21"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(JwwFloatStr(c.x), c.text) << c.x;
+}
+
+TEST(FloatStr, RoundsTheEighteenDigitValueByTheSixteenthDigit) {
+  // 1.00000000000014499512... is 1.00000000000014500 at 18 digits: up,
+  // where rounding the exact value straight to 15 digits would go down.
+  const Case cases[] = {
+      {1.000000000000145, "1.00000000000015"},
+      {123.4559999999925, "123.455999999993"},
+      {0.001234000000000115, "0.00123400000000012"},
+      {-2.000000000000695, "-2.0000000000007"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(JwwFloatStr(c.x), c.text) << c.x;
+    EXPECT_EQ(Reference(c.x), c.text) << c.x;
+  }
+  // Every double in a few narrow windows against the reference, where the
+  // digits after the 15th run through all values.
+  for (double base : {0.1, 1.0, 0.7, 1234.5678, 5e-7, 3e20}) {
+    double x = base;
+    for (int i = 0; i < 3000; ++i) {
+      EXPECT_EQ(JwwFloatStr(x), Reference(x)) << x;
+      x = std::nextafter(x, 1e300);
+    }
+  }
+}
+
+TEST(FloatStr, HandlesTheExtremesOfTheType) {
+  const Case cases[] = {
+      {DBL_MAX, "1.79769313486232E308"},
+      {-DBL_MAX, "-1.79769313486232E308"},
+      {DBL_MIN, "2.2250738585072E-308"},
+      {DBL_TRUE_MIN, "4.94065645841247E-324"},  // shortest form "5e-324" is not the answer
+      {2 * DBL_TRUE_MIN, "9.88131291682493E-324"},
+      {-DBL_TRUE_MIN, "-4.94065645841247E-324"},
+      {Bits(0x000FFFFFFFFFFFFFull), "2.2250738585072E-308"},  // largest subnormal
+      {Bits(0x0000000000000003ull), "1.48219693752374E-323"},
+      {1e-300, "1E-300"},
+      {1e300, "1E300"},
+      {1e22, "1E22"},
+      {1e23, "1E23"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(JwwFloatStr(c.x), c.text) << c.x;
+    EXPECT_EQ(Reference(c.x), c.text) << c.x;
+  }
+}
+
+TEST(FloatStr, WritesNonFiniteValuesAsZero) {
+  EXPECT_EQ(JwwFloatStr(std::numeric_limits<double>::infinity()), "0");
+  EXPECT_EQ(JwwFloatStr(-std::numeric_limits<double>::infinity()), "0");
+  EXPECT_EQ(JwwFloatStr(std::numeric_limits<double>::quiet_NaN()), "0");
+}
+
+TEST(FloatStr, BufferFormFillsNoMoreThanItReports) {
+  char buf[32];
+  for (double x : {-DBL_TRUE_MIN, -1.2345678901234567e-300, -0.00012345678901234567,
+                   -123456789012345.6, -1.2345678901234567e300}) {
+    std::memset(buf, '#', sizeof buf);
+    const std::size_t n = JwwFloatStr(x, buf);
+    EXPECT_LE(n, 22u);
+    EXPECT_EQ(std::string(buf, n), Reference(x));
+    for (std::size_t i = n; i < sizeof buf; ++i) ASSERT_EQ(buf[i], '#') << x;
+  }
+}
+
+// --- Sweeps ---------------------------------------------------------------
+
+void ExpectSameAsReference(const std::vector<double>& values) {
+  int failures = 0;
+  char buf[32];
+  for (double x : values) {
+    const std::string got(buf, JwwFloatStr(x, buf));
+    const std::string want = Reference(x);
+    if (got != want && ++failures <= 10) {
+      ADD_FAILURE() << std::hexfloat << x << std::defaultfloat << " (" << x << "): got " << got
+                    << ", want " << want;
+    }
+    if (got != Exact(x) && ++failures <= 10) ADD_FAILURE() << "fast and exact path differ at " << x;
+  }
+  EXPECT_EQ(failures, 0);
+}
+
+TEST(FloatStrSweep, RandomBitPatterns) {
+  std::mt19937_64 rng(12345);
+  std::vector<double> v;
+  v.reserve(kSweep);
+  while (static_cast<int>(v.size()) < kSweep) {
+    const double x = Bits(rng());
+    if (std::isfinite(x)) v.push_back(x);
+  }
+  ExpectSameAsReference(v);
+}
+
+TEST(FloatStrSweep, DrawingValues) {
+  std::mt19937_64 rng(777);
+  std::uniform_int_distribution<int64_t> milli(-100000000, 100000000);
+  std::uniform_int_distribution<int> digits(0, 6);
+  std::uniform_real_distribution<double> angle(0, 6.283185307179586);
+  std::vector<double> v;
+  v.reserve(kSweep);
+  static const double kScale[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6};
+  while (static_cast<int>(v.size()) < kSweep) {
+    // Short decimals: up to six decimals, both signs.
+    const double a = static_cast<double>(milli(rng)) / kScale[digits(rng)];
+    v.push_back(a);
+    // Square roots and results of a rotation.
+    v.push_back(std::sqrt(std::fabs(a)));
+    const double t = angle(rng);
+    v.push_back(a * std::cos(t) - 12.5 * std::sin(t) + 100);
+    // A short decimal just off its double by one step.
+    v.push_back(std::nextafter(a, 1e300));
+  }
+  ExpectSameAsReference(v);
+}
+
+TEST(FloatStrSweep, EveryMagnitude) {
+  std::mt19937_64 rng(99);
+  std::uniform_real_distribution<double> mant(1, 10);
+  std::uniform_int_distribution<int> exp10(-330, 308);
+  std::vector<double> v;
+  v.reserve(kSweep / 2);
+  while (static_cast<int>(v.size()) < kSweep / 2) {
+    const double x = mant(rng) * std::pow(10.0, exp10(rng));
+    if (std::isfinite(x)) v.push_back(x);
+  }
+  // Values with at most 15 digits at every magnitude, where the rounding
+  // must land exactly on them.
+  std::uniform_int_distribution<int64_t> digits15(1, 999999999999999);
+  for (int i = 0; i < kSweep / 4; ++i) {
+    char s[40];
+    std::snprintf(s, sizeof s, "%lldE%d", static_cast<long long>(digits15(rng)), exp10(rng));
+    const double x = std::strtod(s, nullptr);
+    if (std::isfinite(x)) v.push_back(x);
+  }
+  ExpectSameAsReference(v);
+}
+
+// --- Integers -------------------------------------------------------------
+
+TEST(IntStr, WritesDecimalAndHexadecimal) {
+  struct IntCase {
+    int32_t v;
+    const char* dec;
+    const char* hex;
+  };
+  const IntCase cases[] = {
+      {0, "0", "0"},
+      {1, "1", "1"},
+      {10, "10", "A"},
+      {15, "15", "F"},
+      {16, "16", "10"},
+      {255, "255", "FF"},
+      {-1, "-1", "FFFFFFFF"},
+      {-16, "-16", "FFFFFFF0"},
+      {123456789, "123456789", "75BCD15"},
+      {INT32_MAX, "2147483647", "7FFFFFFF"},
+      {INT32_MIN, "-2147483648", "80000000"},
+  };
+  for (const IntCase& c : cases) {
+    EXPECT_EQ(JwwIntStr(c.v), c.dec);
+    EXPECT_EQ(JwwHexStr(c.v), c.hex);
+    char buf[16];
+    EXPECT_EQ(std::string(buf, JwwIntStr(c.v, buf)), c.dec);
+    EXPECT_EQ(std::string(buf, JwwHexStr(c.v, buf)), c.hex);
+  }
+}
+
+TEST(IntStr, FloatFormOfAnIntegerIsItsDecimal) {
+  for (int32_t v : {0, 1, -1, 7, 100000, INT32_MAX, INT32_MIN}) {
+    EXPECT_EQ(JwwFloatStr(static_cast<double>(v)), JwwIntStr(v));
+  }
+}
+
+}  // namespace

@@ -1,0 +1,252 @@
+// The drawing store: initial values, the switch to the writer's state, the
+// read-order list and the growth of the tables.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "JwwGaibu.h"
+
+namespace {
+
+class Store : public ::testing::Test {
+ protected:
+  void SetUp() override { JwwInit(); }
+  void TearDown() override { JwwDone(); }
+};
+
+void ExpectStartAttributes() {
+  EXPECT_EQ(Jww.Lg, 0);
+  EXPECT_EQ(Jww.Ly, 0);
+  EXPECT_EQ(Jww.Lc, 1);
+  EXPECT_EQ(Jww.Lt, 1);
+  EXPECT_EQ(Jww.Lw, 0);
+  EXPECT_EQ(Jww.Cn, 1);
+  EXPECT_EQ(Jww.CnW, 2.0);
+  EXPECT_EQ(Jww.CnH, 2.0);
+  EXPECT_EQ(Jww.CnD, 0.0);
+  EXPECT_EQ(Jww.CnC, 1);
+  EXPECT_EQ(Jww.Cc, 0);
+  EXPECT_EQ(Jww.Font, JwwDefaultFont);
+  EXPECT_EQ(Jww.Pn, 1);
+  EXPECT_EQ(Jww.LcEx, 0);
+}
+
+// Puts a value other than the initial one into every field JwwInit sets.
+void Scribble() {
+  Jww.FileName.assign(2, 'f');
+  Jww.Hk = 5;
+  Jww.Hs[3] = 7;
+  Jww.HzsX = Jww.HzsY = 1;
+  Jww.TextStyle[4] = TJwwTextStyle{9, 9, 9, 9};
+  Jww.Bz = true;
+  Jww.Hn[2] = 4;
+  Jww.LgState[1] = 1;
+  Jww.LgName[1].assign(2, 'g');
+  Jww.LyState[200] = 1;
+  Jww.LyName[200].assign(2, 'y');
+  Jww.Hp[5].Used = true;
+  Jww.HpCount = 5;
+  Jww.DefLg = Jww.DefLy = Jww.DefLc = Jww.DefLt = Jww.DefLw = Jww.DefCn = Jww.DefCnC = 9;
+  Jww.DefCnW = Jww.DefCnH = Jww.DefCnD = 9;
+  Jww.DefFont.assign(2, 'x');
+  for (bool& u : Jww.AttrUnset) u = false;
+  Jww.Hhp = Jww.Lg = Jww.Ly = Jww.Lc = Jww.Lt = Jww.Lw = Jww.Cn = Jww.CnC = Jww.Cc = 9;
+  Jww.CnW = Jww.CnH = Jww.CnD = 9;
+  Jww.Font.assign(2, 'x');
+  Jww.Zf = 3;
+  Jww.PlCount = 2;
+  Jww.InPl = Jww.InMsg = true;
+  Jww.Pn = Jww.LcEx = 9;
+  Jww.DimLine.X2 = 9;
+  Jww.DimLine.Head.Lc = 9;
+  JwwNewEntity(Jww.Lines, Jww.LineCount, JwwKindLine);
+  JwwNewEntity(Jww.Sgs, Jww.SgCount, JwwKindSg);
+  JwwOut("hd");
+}
+
+void ExpectInitial() {
+  EXPECT_EQ(Jww.FileName, "");
+  EXPECT_EQ(Jww.Hk, 0.0);
+  for (double hs : Jww.Hs) EXPECT_EQ(hs, 1.0);
+  EXPECT_EQ(Jww.HzsX, 1189.0);
+  EXPECT_EQ(Jww.HzsY, 841.0);
+  for (int i = 1; i <= 10; ++i) {
+    EXPECT_EQ(Jww.TextStyle[i].W, 3.0) << i;
+    EXPECT_EQ(Jww.TextStyle[i].H, 3.0) << i;
+    EXPECT_EQ(Jww.TextStyle[i].D, 0.0) << i;
+    EXPECT_EQ(Jww.TextStyle[i].C, 2) << i;
+  }
+  EXPECT_FALSE(Jww.Bz);
+  for (double hn : Jww.Hn) EXPECT_EQ(hn, 0.0);
+  ASSERT_EQ(Jww.LgState.size(), 16u);
+  ASSERT_EQ(Jww.LgName.size(), 16u);
+  ASSERT_EQ(Jww.LyState.size(), 256u);
+  ASSERT_EQ(Jww.LyName.size(), 256u);
+  ASSERT_EQ(Jww.Hp.size(), 100u);
+  for (int v : Jww.LgState) EXPECT_EQ(v, 0);
+  for (const std::string& s : Jww.LgName) EXPECT_EQ(s, "");
+  for (int v : Jww.LyState) EXPECT_EQ(v, 0);
+  for (const std::string& s : Jww.LyName) EXPECT_EQ(s, "");
+  for (const TJwwHp& hp : Jww.Hp) {
+    EXPECT_FALSE(hp.Used);
+    EXPECT_EQ(hp.X, 0.0);
+    EXPECT_EQ(hp.Y, 0.0);
+    EXPECT_EQ(hp.Mark, 0);
+  }
+  EXPECT_EQ(Jww.HpCount, 0);
+
+  EXPECT_EQ(Jww.DefLg, 0);
+  EXPECT_EQ(Jww.DefLy, 0);
+  EXPECT_EQ(Jww.DefLc, 1);
+  EXPECT_EQ(Jww.DefLt, 1);
+  EXPECT_EQ(Jww.DefLw, 0);
+  EXPECT_EQ(Jww.DefCn, 1);
+  EXPECT_EQ(Jww.DefCnW, 2.0);
+  EXPECT_EQ(Jww.DefCnH, 2.0);
+  EXPECT_EQ(Jww.DefCnD, 0.0);
+  EXPECT_EQ(Jww.DefCnC, 1);
+  EXPECT_EQ(Jww.DefFont, "");
+  for (int i = JwwAttrLg; i <= JwwAttrCn; ++i) EXPECT_TRUE(Jww.AttrUnset[i]) << i;
+
+  EXPECT_EQ(Jww.Hhp, 0);
+  ExpectStartAttributes();
+  EXPECT_EQ(Jww.Zf, 0);
+  EXPECT_EQ(Jww.PlCount, 0);
+  EXPECT_FALSE(Jww.InPl);
+  EXPECT_FALSE(Jww.InMsg);
+  const TJwwEntLine& d = Jww.DimLine;
+  EXPECT_EQ(d.Head.Hhp, 0);
+  EXPECT_EQ(d.Head.Lg, 0);
+  EXPECT_EQ(d.Head.Ly, 0);
+  EXPECT_EQ(d.Head.Lc, 1);
+  EXPECT_EQ(d.Head.Lt, 1);
+  EXPECT_EQ(d.Head.Lw, 0);
+  EXPECT_EQ(d.Head.Zf, 0);
+  EXPECT_EQ(d.Pl, 0);
+  EXPECT_EQ(d.X1, 0.0);
+  EXPECT_EQ(d.Y1, 0.0);
+  EXPECT_EQ(d.X2, 1.0);
+  EXPECT_EQ(d.Y2, 0.0);
+
+  for (int count :
+       {Jww.RefCount, Jww.LineCount, Jww.CircleCount, Jww.ArcCount, Jww.TextCount, Jww.PointCount,
+        Jww.PointExCount, Jww.DimCount, Jww.BlkCount, Jww.Sl2Count, Jww.Sl3Count, Jww.Sl4Count,
+        Jww.ScCount, Jww.SeCount, Jww.SoCount, Jww.SgCount, JwwOutCount()})
+    EXPECT_EQ(count, 0);
+  EXPECT_EQ(Jww.Refs.Capacity(), 0);
+  EXPECT_EQ(Jww.Lines.Capacity(), 0);
+  EXPECT_EQ(Jww.Sgs.Capacity(), 0);
+  EXPECT_EQ(Jww.Out.Capacity(), 0);
+}
+
+TEST_F(Store, InitGivesEveryFieldItsInitialValue) {
+  ExpectInitial();
+  EXPECT_NE(Jww.Font, Jww.DefFont);  // the font is set, its default is not
+}
+
+TEST_F(Store, InitAfterUseStartsOver) {
+  Scribble();
+  JwwInit();
+  ExpectInitial();
+}
+
+TEST_F(Store, InitKeepsTheWritersLastFourFlags) {
+  Jww.AttrUnset[JwwAttrCc] = true;
+  Jww.AttrUnset[JwwAttrFont] = false;
+  Jww.AttrUnset[JwwAttrPn] = true;
+  Jww.AttrUnset[JwwAttrLc10] = false;
+  JwwInit();
+  EXPECT_TRUE(Jww.AttrUnset[JwwAttrCc]);
+  EXPECT_FALSE(Jww.AttrUnset[JwwAttrFont]);
+  EXPECT_TRUE(Jww.AttrUnset[JwwAttrPn]);
+  EXPECT_FALSE(Jww.AttrUnset[JwwAttrLc10]);
+}
+
+TEST_F(Store, ResetAttrSetsTheWritersStartStateOnly) {
+  Scribble();
+  JwwResetAttr();
+  for (int i = 0; i < JwwAttrCount; ++i) EXPECT_TRUE(Jww.AttrUnset[i]) << i;
+  ExpectStartAttributes();
+  // Untouched: reader state, header values, defaults and tables.
+  EXPECT_EQ(Jww.Hhp, 9);
+  EXPECT_EQ(Jww.Zf, 0);  // cleared by the last entity stored, not by the reset
+  EXPECT_EQ(Jww.PlCount, 2);
+  EXPECT_TRUE(Jww.InPl);
+  EXPECT_TRUE(Jww.InMsg);
+  EXPECT_EQ(Jww.DimLine.X2, 9.0);
+  EXPECT_EQ(Jww.DimLine.Head.Lc, 9);
+  EXPECT_EQ(Jww.Hk, 5.0);
+  EXPECT_EQ(Jww.DefLc, 9);
+  EXPECT_EQ(Jww.DefFont, "xx");
+  EXPECT_EQ(Jww.LineCount, 1);
+  EXPECT_EQ(Jww.RefCount, 2);
+  EXPECT_EQ(JwwOutCount(), 1);
+}
+
+TEST_F(Store, NewEntityFillsHeadAndRecordsReadOrder) {
+  Jww.Hhp = 3;
+  Jww.Lg = 2;
+  Jww.Ly = 15;
+  Jww.Lc = 5;
+  Jww.Lt = 4;
+  Jww.Lw = 7;
+  Jww.Zf = 1 | 16;
+  TJwwEntLine& l = JwwNewEntity(Jww.Lines, Jww.LineCount, JwwKindLine);
+  EXPECT_EQ(l.Head.Hhp, 3);
+  EXPECT_EQ(l.Head.Lg, 2);
+  EXPECT_EQ(l.Head.Ly, 15);
+  EXPECT_EQ(l.Head.Lc, 5);
+  EXPECT_EQ(l.Head.Lt, 4);
+  EXPECT_EQ(l.Head.Lw, 7);
+  EXPECT_EQ(l.Head.Zf, 17);
+  EXPECT_EQ(l.Pl, 0);
+  EXPECT_EQ(l.X2, 0.0);  // new records start zeroed
+  EXPECT_EQ(Jww.Zf, 0);  // z flags belong to one entity
+
+  JwwNewEntity(Jww.Circles, Jww.CircleCount, JwwKindCircle);
+  JwwNewEntity(Jww.Lines, Jww.LineCount, JwwKindLine);
+  ASSERT_EQ(Jww.RefCount, 3);
+  const TJwwEntRef want[] = {{JwwKindLine, 0}, {JwwKindCircle, 0}, {JwwKindLine, 1}};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(Jww.Refs[i].Kind, want[i].Kind) << i;
+    EXPECT_EQ(Jww.Refs[i].Index, want[i].Index) << i;
+  }
+}
+
+TEST_F(Store, TablesGrowInStepsOf1000AndKeepTheirRecords) {
+  for (int i = 0; i < 1000; ++i) JwwNewEntity(Jww.Lines, Jww.LineCount, JwwKindLine).X1 = i;
+  EXPECT_EQ(Jww.LineCount, 1000);
+  EXPECT_EQ(Jww.Lines.Capacity(), 1000);
+  EXPECT_EQ(Jww.Refs.Capacity(), 1000);
+  JwwNewEntity(Jww.Lines, Jww.LineCount, JwwKindLine).X1 = 1000;
+  EXPECT_EQ(Jww.LineCount, 1001);
+  EXPECT_EQ(Jww.Lines.Capacity(), 2000);
+  EXPECT_EQ(Jww.Refs.Capacity(), 2000);
+  for (int i = 0; i <= 1000; ++i) {
+    ASSERT_EQ(Jww.Lines[i].X1, i);
+    ASSERT_EQ(Jww.Refs[i].Index, i);
+  }
+}
+
+TEST_F(Store, DoneReleasesEverything) {
+  Scribble();
+  JwwDone();
+  EXPECT_TRUE(Jww.LgState.empty());
+  EXPECT_TRUE(Jww.LgName.empty());
+  EXPECT_TRUE(Jww.LyState.empty());
+  EXPECT_TRUE(Jww.LyName.empty());
+  EXPECT_TRUE(Jww.Hp.empty());
+  EXPECT_EQ(Jww.Refs.Capacity(), 0);
+  EXPECT_EQ(Jww.Lines.Capacity(), 0);
+  EXPECT_EQ(Jww.Sgs.Capacity(), 0);
+  EXPECT_EQ(Jww.Out.Capacity(), 0);
+  // No count is left pointing into a released table.
+  EXPECT_EQ(Jww.RefCount, 0);
+  EXPECT_EQ(Jww.LineCount, 0);
+  EXPECT_EQ(Jww.SgCount, 0);
+  EXPECT_EQ(JwwOutCount(), 0);
+  JwwInit();
+  ExpectInitial();
+}
+
+}  // namespace

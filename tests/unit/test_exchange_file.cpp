@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "JwwGaibu.h"
+#include "file_io.h"
 
 namespace fs = std::filesystem;
 
@@ -199,6 +200,226 @@ TEST_F(OutList, KeepsOrderAcrossStorageBlocks) {
     return true;
   });
   EXPECT_EQ(k, count);
+}
+
+// ---------------------------------------------------------------------------
+// Files
+
+// A folder of its own under the system's temporary folder, removed at the end.
+class FileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::random_device rd;
+    dir_ = fs::temp_directory_path() /
+           ("jww_exchange_" + std::to_string(rd()) + "_" + std::to_string(rd()));
+    fs::create_directories(dir_);
+    JwwInit();
+  }
+  void TearDown() override {
+    JwwDone();
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+  fs::path Put(const std::string& name, const std::string& bytes) {
+    const fs::path p = dir_ / name;
+    std::ofstream(p, std::ios::binary) << bytes;
+    return p;
+  }
+  static std::string Get(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  // The names left in the folder.
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir_))
+      names.push_back(e.path().filename().string());
+    return names;
+  }
+  fs::path dir_;
+};
+
+std::vector<std::string> ReadLines(const fs::path& p, bool* ok = nullptr) {
+  std::vector<std::string> lines;
+  const bool r = JwwReadLines(
+      p,
+      [](void* ctx, std::string_view line) {
+        static_cast<std::vector<std::string>*>(ctx)->emplace_back(line);
+      },
+      &lines);
+  if (ok != nullptr) *ok = r;
+  return lines;
+}
+
+using Lines = std::vector<std::string>;
+
+TEST_F(FileTest, SplitsLinesAtEveryLineEnd) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    Lines lines;
+  };
+  const Case cases[] = {
+      {"LF", "a\nb\n", {"a", "b"}},
+      {"CR LF", "a\r\nb\r\n", {"a", "b"}},
+      {"mixed", "a\r\nb\nc\r\n", {"a", "b", "c"}},
+      {"lone CR dropped", "a\rb\n", {"ab"}},
+      {"CR CR LF", "a\r\r\nb", {"a", "b"}},
+      {"lone CR at the end", "a\r", {"a"}},
+      {"last line without line end", "a\nlast", {"a", "last"}},
+      {"empty lines kept", "a\n\n\r\nb\n", {"a", "", "", "b"}},
+      {"0x1A ends the file",
+       std::string("a\nb\x1a"
+                   "c\nd\n"),
+       {"a", "b"}},
+      {"0x1A first",
+       std::string("\x1a"
+                   "abc\n"),
+       {}},
+      {"0x1A after a line end", std::string("a\r\n\x1a\r\n"), {"a"}},
+      {"empty file", "", {}},
+      {"CR before a lead byte's pair is gone", "x\x82\r\n", {"x\x82"}},
+      {"NUL bytes are bytes", std::string("a\0b\n", 4), {std::string("a\0b", 3)}},
+  };
+  for (const Case& c : cases) {
+    bool ok = false;
+    EXPECT_EQ(ReadLines(Put("in.txt", c.bytes), &ok), c.lines) << c.name;
+    EXPECT_TRUE(ok) << c.name;
+  }
+}
+
+// Lines of every length, up to several read blocks, with line ends split
+// across block boundaries.
+TEST_F(FileTest, SplitsLongLinesAcrossReadBlocks) {
+  const std::size_t block = std::size_t{1} << 20;
+  Lines want;
+  std::string bytes;
+  auto add = [&](std::string line, const char* end) {
+    bytes += line;
+    bytes += end;
+    want.push_back(std::move(line));
+  };
+  add(std::string(block - 1, 'a'), "\r\n");    // CR last in block 1, LF first in block 2
+  add(std::string(block * 5 / 2, 'b'), "\n");  // spans three blocks
+  add("short", "\r\n");
+  add(std::string(block - bytes.size() % block, 'c'), "\n");  // LF first in the next block
+  const std::size_t pad = block - bytes.size() % block - 1;
+  add(std::string(pad, 'd'), "\r");  // a lone CR at the block's end...
+  bytes += "e\n";                    // ...joins the line that goes on
+  want.back() += "e";
+  add("tail", "");
+  EXPECT_EQ(ReadLines(Put("long.txt", bytes)), want);
+
+  // 0x1A in a later block ends the file in the middle of a long line.
+  EXPECT_EQ(ReadLines(Put("sub.txt", std::string(block + 10, 'x') + "\x1a" + "y\n")),
+            Lines{std::string(block + 10, 'x')});
+}
+
+TEST_F(FileTest, ReadFileParsesIntoTheStore) {
+  const fs::path p = Put("JWC_TEMP.TXT",
+                         "hk 1.5 \r\n"
+                         "1 2 3 4\r\n"
+                         "1 2 3 4 \r\n"  // five tokens: no line segment
+                         "  \t\r\n"
+                         "file=C:\\my dir\\a.jww\r\n"
+                         "5 6 7 8");
+  EXPECT_TRUE(JwwReadFile(p));
+  ASSERT_EQ(Jww.LineCount, 2);
+  EXPECT_EQ(Jww.Lines[0].X1, 1.0);
+  EXPECT_EQ(Jww.Lines[1].Y2, 8.0);
+  EXPECT_EQ(Jww.FileName, "C:\\my dir\\a.jww");
+  ASSERT_EQ(Jww.RefCount, 2);
+  EXPECT_EQ(Jww.Refs[0].Kind, JwwKindLine);
+  EXPECT_EQ(Jww.Refs[0].Index, 0);
+}
+
+TEST_F(FileTest, MissingFileReadsNothing) {
+  EXPECT_FALSE(JwwReadFile(dir_ / "JWC_TEMP.TXT"));
+  EXPECT_FALSE(JwwReadFile(dir_ / "no such folder" / "JWC_TEMP.TXT"));
+  EXPECT_EQ(Jww.RefCount, 0);
+  EXPECT_EQ(Jww.FileName, "");
+}
+
+TEST_F(FileTest, WritesTheListWithItsJoins) {
+  struct Case {
+    const char* name;
+    Lines entries;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"empty list", {}, "hq\r\n"},
+      {"one entry", {"abc"}, "abc\r\n"},
+      {"empty entry", {""}, "\r\n"},
+      {"empty entries around", {"a", "", "b"}, "a\r\n\r\nb\r\n"},
+      {"text header and string", {"ch 10 20 1 0 \"", "ABC"}, "ch 10 20 1 0 \"ABC\r\n"},
+      {"the joined entry is not tested", {"A\"", "B\"", "C"}, "A\"B\"\r\nC\r\n"},
+      {"last entry ends in a quote", {"x", "t \""}, "x\r\nt \""},
+      {"lone quote joins", {"\"", "s"}, "\"s\r\n"},
+      {"joined with an empty entry", {"t \"", "", "z"}, "t \"\r\nz\r\n"},
+      {"quote inside is no join", {"cn\"$font", "x"}, "cn\"$font\r\nx\r\n"},
+      {"300 bytes keep 255", {std::string(300, 'q')}, std::string(255, 'q') + "\r\n"},
+  };
+  const fs::path p = dir_ / "JWC_TEMP.TXT";
+  for (const Case& c : cases) {
+    JwwClearOut();
+    for (const std::string& e : c.entries) JwwOut(e);
+    EXPECT_TRUE(JwwWriteFile(p)) << c.name;
+    EXPECT_EQ(Get(p), c.bytes) << c.name;
+    EXPECT_EQ(JwwOutCount(), static_cast<int32_t>(c.entries.size())) << c.name;  // unchanged
+    EXPECT_EQ(Names(), Lines{"JWC_TEMP.TXT"}) << c.name;                         // no temp file
+  }
+}
+
+TEST_F(FileTest, HqReplacesALongerFile) {
+  const fs::path p = Put("JWC_TEMP.TXT", std::string(100000, 'z'));
+  EXPECT_TRUE(JwwWriteFile(p));
+  EXPECT_EQ(Get(p), "hq\r\n");
+  EXPECT_EQ(fs::file_size(p), 4u);
+}
+
+// Megabytes of entries, joins straddling the writer's blocks: the file is
+// every line in order, and reads back as the lines that were written.
+TEST_F(FileTest, WritesLargeListsAndReadsThemBack) {
+  std::string want;
+  Lines lines;
+  for (int k = 0; k < 30000; ++k) {
+    const std::string head = "ch " + std::to_string(k) + " 0 1 0 \"";
+    const std::string text = std::string(static_cast<std::size_t>(k % 250), 't');
+    if (k % 3 == 0) {
+      JwwOut(head);
+      JwwOut(text);
+      want += head + text + "\r\n";
+      lines.push_back(head + text);
+    } else {
+      JwwOut(text);
+      want += text + "\r\n";
+      lines.push_back(text);
+    }
+  }
+  const fs::path p = dir_ / "JWC_TEMP.TXT";
+  ASSERT_TRUE(JwwWriteFile(p));
+  EXPECT_TRUE(Get(p) == want);
+  EXPECT_TRUE(ReadLines(p) == lines);
+}
+
+TEST_F(FileTest, WriteIntoAMissingFolderLeavesNothing) {
+  const fs::path p = dir_ / "missing" / "JWC_TEMP.TXT";
+  JwwOut("hd");
+  EXPECT_FALSE(JwwWriteFile(p));
+  EXPECT_FALSE(fs::exists(dir_ / "missing"));
+  EXPECT_TRUE(Names().empty());
+  EXPECT_EQ(JwwOutCount(), 1);
+}
+
+// Japanese folder names reach the system as they are.
+TEST_F(FileTest, ReadsAndWritesInAFolderWithAJapaneseName) {
+  const fs::path sub = dir_ / fs::path(u8"\u56f3\u9762 \u30d5\u30a9\u30eb\u30c0");
+  fs::create_directories(sub);
+  JwwOut("1 2 3 4");
+  ASSERT_TRUE(JwwWriteFile(sub / "JWC_TEMP.TXT"));
+  EXPECT_EQ(Get(sub / "JWC_TEMP.TXT"), "1 2 3 4\r\n");
+  EXPECT_TRUE(JwwReadFile(sub / "JWC_TEMP.TXT"));
+  EXPECT_EQ(Jww.LineCount, 1);
 }
 
 }  // namespace

@@ -97,17 +97,9 @@ bool ReadExtents(Window w, Extents& out) {
 
 // The Motif hints of a fixed-size dialog: move, minimise and close, no
 // resize and no maximise; the frame with title, menu and minimise button.
-void SetFixedSizeHints(Window w, int width, int height) {
-  XSizeHints* size = XAllocSizeHints();
-  if (size != nullptr) {
-    size->flags = PMinSize | PMaxSize;
-    size->min_width = size->max_width = width;
-    size->min_height = size->max_height = height;
-    XSetWMNormalHints(fl_display, w, size);
-    XFree(size);
-  }
+void SetMotifHints(Window w) {
   // flags (functions | decorations), functions, decorations, input mode, status
-  long mwm[5] = {1 | 2, 4 | 8 | 32, 2 | 8 | 16, 0, 0};
+  long mwm[5] = {1 | 2, 4 | 8 | 32, 2 | 8 | 16 | 32, 0, 0};
   const Atom motif = AtomOf("_MOTIF_WM_HINTS");
   XChangeProperty(fl_display, w, motif, motif, 32, PropModeReplace,
                   reinterpret_cast<unsigned char*>(mwm), 5);
@@ -122,7 +114,16 @@ Extents RequestFrameExtents(int width, int height) {
   const Window w = XCreateSimpleWindow(fl_display, root, 0, 0, static_cast<unsigned>(width),
                                        static_cast<unsigned>(height), 0, 0, 0);
   XSelectInput(fl_display, w, PropertyChangeMask);
-  SetFixedSizeHints(w, width, height);
+  // The size hints of a window that cannot be resized, as the form has.
+  XSizeHints* size = XAllocSizeHints();
+  if (size != nullptr) {
+    size->flags = PMinSize | PMaxSize;
+    size->min_width = size->max_width = width;
+    size->min_height = size->max_height = height;
+    XSetWMNormalHints(fl_display, w, size);
+    XFree(size);
+  }
+  SetMotifHints(w);
   XEvent ev{};
   ev.xclient.type = ClientMessage;
   ev.xclient.window = w;
@@ -485,7 +486,7 @@ struct TForm::Impl {
       XSetWMIconName(fl_display, xid, &prop);
       if (prop.value != nullptr) XFree(prop.value);
     }
-    SetFixedSizeHints(xid, Win->w(), Win->h());
+    SetMotifHints(xid);
   }
 };
 

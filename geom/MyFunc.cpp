@@ -1,0 +1,189 @@
+// Plane geometry: distances, direction angles, rotations, the elliptic
+// distance and the intersection of a line with a circle or a tilted ellipse.
+//
+// The arithmetic runs in JwwWide (a 64-bit mantissa). Each routine's result
+// is rounded to double, and so are the few intermediate values that the
+// algorithm stores as doubles (marked "to double" below); everything else
+// stays wide. Arguments passed on to another routine are doubles, so an
+// expression handed over as an argument is rounded to double too. Both
+// roundings are written as ToDouble so that they stay visible.
+
+#include "MyFunc.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr JwwWide kZeroVector = 1e-10L;  // a shorter direction has angle 0
+constexpr JwwWide kGrid = 1e-8L;         // radius, flatness and tangent tolerance
+constexpr JwwWide kTwoPi = 6.283185307179586476925286766559005768L;
+
+inline double ToDouble(JwwWide v) {
+  return static_cast<double>(v);
+}
+
+inline bool Finite(double a, double b, double c, double d) {
+  return std::isfinite(a) && std::isfinite(b) && std::isfinite(c) && std::isfinite(d);
+}
+
+}  // namespace
+
+// sqrt((x2 - x1)^2 + (y2 - y1)^2). Never overflows inside: the wide type
+// holds the square of any double difference; a distance beyond the double
+// range comes out as +inf.
+double PointDist(double x1, double y1, double x2, double y2) {
+  const JwwWide dx = static_cast<JwwWide>(x2) - x1;
+  const JwwWide dy = static_cast<JwwWide>(y2) - y1;
+  return ToDouble(std::sqrt(dx * dx + dy * dy));
+}
+
+// The direction of (dx, dy) in [0, 2pi]. A vector shorter than 1e-10 in both
+// components has angle 0. An angle just below 0 can come out as 2pi itself,
+// since a + 2pi is rounded to double.
+double VecAngle(double dx, double dy) {
+  if (std::fabs(dx) < kZeroVector && std::fabs(dy) < kZeroVector) return 0;
+  double a = ToDouble(std::atan2(static_cast<JwwWide>(dy), static_cast<JwwWide>(dx)));
+  if (a < 0) a = ToDouble(a + kTwoPi);
+  return a;
+}
+
+// (x, y) turned about (cx, cy) by angle, counter-clockwise. The result may be
+// +-inf when the turned point lies beyond the double range.
+void RotatePoint(double x, double y, double cx, double cy, double angle, double& ox, double& oy) {
+  ox = RotateX(x, y, cx, cy, angle);
+  oy = RotateY(x, y, cx, cy, angle);
+}
+
+double RotateX(double x, double y, double cx, double cy, double angle) {
+  const JwwWide c = std::cos(static_cast<JwwWide>(angle));
+  const JwwWide s = std::sin(static_cast<JwwWide>(angle));
+  return ToDouble((c * (static_cast<JwwWide>(x) - cx) + cx) - s * (static_cast<JwwWide>(y) - cy));
+}
+
+double RotateY(double x, double y, double cx, double cy, double angle) {
+  const JwwWide c = std::cos(static_cast<JwwWide>(angle));
+  const JwwWide s = std::sin(static_cast<JwwWide>(angle));
+  return ToDouble((s * (static_cast<JwwWide>(x) - cx) + cy) + c * (static_cast<JwwWide>(y) - cy));
+}
+
+// The radius of the ellipse about (cx, cy) with flatness k and tilt that
+// passes through (x, y): less than r inside the ellipse of radius r, more
+// outside. A flatness below 1e-8 (zero and negative ones included) counts as
+// 1e-8. For a point so far across a very flat ellipse that the distance
+// exceeds the double range the result is +inf, which still reads as outside.
+double EllipticDist(double x, double y, double cx, double cy, double k, double tilt) {
+  const JwwWide kk = k < kGrid ? kGrid : static_cast<JwwWide>(k);
+  double ox = 0, oy = 0;
+  RotatePoint(x, y, cx, cy, -tilt, ox, oy);
+  const double u = ToDouble(static_cast<JwwWide>(ox) - cx);         // to double
+  const double v = ToDouble((static_cast<JwwWide>(oy) - cy) / kk);  // to double
+  return PointDist(u, v, 0, 0);
+}
+
+// The whole line through P1 and P2 against the circle (cx, cy, r).
+//
+// Count 2: I1 lies ahead of I2 in the direction from P1 to P2. Count 1 (the
+// line touches): I1 = I2, the foot of the perpendicular from the centre.
+// Count 0: the results are left as the caller passed them.
+//
+// The squared half chord D = r^2 - dist^2 is snapped to a grid of 1e-8
+// before its sign is read, so a line that grazes the circle touches it:
+// D >= 0.5e-8 crosses, -1.5e-8 < D < 0.5e-8 touches, anything lower misses.
+//
+// Degenerate cases: P1 = P2 (both differences below 1e-10) is the horizontal
+// line through P1. A radius of 0 or below still works on r^2, so a line
+// through the centre touches a circle of radius 0 and r and -r give the same
+// circle. Should an intersection fall outside the double range (huge
+// coordinates) or the input be non-finite, it counts as no intersection:
+// count 0, results untouched; no infinity or NaN is ever written.
+int LineCircleCross(double x1, double y1, double x2, double y2, double cx, double cy, double r,
+                    double& ix1, double& iy1, double& ix2, double& iy2) {
+  const double h =
+      VecAngle(ToDouble(static_cast<JwwWide>(x2) - x1), ToDouble(static_cast<JwwWide>(y2) - y1));
+  const double ry = RotateY(x1, y1, cx, cy, -h);
+  const JwwWide across = static_cast<JwwWide>(ry) - cy;
+  const JwwWide D = static_cast<JwwWide>(r) * r - across * across;
+  const double q = ToDouble(std::trunc(D / kGrid + 0.5L) * kGrid);
+  if (!(q >= 0)) return 0;  // a miss; NaN (non-finite input) counts as one too
+
+  int count = 1;
+  double t = 0;
+  if (q > 0) {
+    t = ToDouble(std::sqrt(D));  // of the unsnapped D; to double
+    count = 2;
+  }
+  const double d = ToDouble(across);  // to double
+  const JwwWide c = std::cos(static_cast<JwwWide>(h));
+  const JwwWide s = std::sin(static_cast<JwwWide>(h));
+  const JwwWide tw = t;
+  const JwwWide dw = d;
+  const double a1 = ToDouble((c * tw + cx) - s * dw);
+  const double b1 = ToDouble((s * tw + cy) + c * dw);
+  const double a2 = ToDouble((c * -tw + cx) - s * dw);
+  const double b2 = ToDouble((s * -tw + cy) + c * dw);
+  if (!Finite(a1, b1, a2, b2)) return 0;
+  ix1 = a1;
+  iy1 = b1;
+  ix2 = a2;
+  iy2 = b2;
+  return count;
+}
+
+// The whole line through P1 and P2 against the ellipse (cx, cy, r, k, tilt):
+// r along the tilt direction, k * r across it.
+//
+// The points are carried into the ellipse's own frame (turned by -tilt,
+// the cross axis divided by k), where the ellipse is the circle of radius r
+// about the origin, crossed there with LineCircleCross, and the results are
+// carried back. The tangent grid of LineCircleCross therefore applies to r^2
+// minus the squared distance measured in that frame.
+//
+// Count 2: I1 lies ahead of I2 in the direction from P1 to P2 (the frame
+// map is affine, so the order survives it). Count 1: I1 = I2. Count 0: the
+// results hold P1 and P2 carried into the frame and back again.
+//
+// Degenerate cases, each giving count 0 with the results set to P1 and P2
+// exactly: |r| < 1e-8; a flatness of exactly 0, for which the frame does not
+// exist; and any case where a carried point or an intersection falls outside
+// the double range (a flatness like 1e-300, huge coordinates) or the input
+// is non-finite, so that no infinity or NaN is ever written. A negative
+// flatness mirrors the frame and is undone on the way back: it gives the
+// ellipse of flatness |k|.
+int LineEllipseCross(double x1, double y1, double x2, double y2, double cx, double cy, double r,
+                     double k, double tilt, double& ix1, double& iy1, double& ix2, double& iy2) {
+  const auto endpoints = [&] {
+    ix1 = x1;
+    iy1 = y1;
+    ix2 = x2;
+    iy2 = y2;
+    return 0;
+  };
+  if (!(std::fabs(static_cast<JwwWide>(r)) >= kGrid) || k == 0) return endpoints();
+
+  const JwwWide kw = k;
+  const double p1x = ToDouble(static_cast<JwwWide>(x1) - cx);
+  const double p1y = ToDouble(static_cast<JwwWide>(y1) - cy);
+  const double p2x = ToDouble(static_cast<JwwWide>(x2) - cx);
+  const double p2y = ToDouble(static_cast<JwwWide>(y2) - cy);
+  const double a1x = RotateX(p1x, p1y, 0, 0, -tilt);
+  const double a1y = ToDouble(RotateY(p1x, p1y, 0, 0, -tilt) / kw);  // to double
+  const double a2x = RotateX(p2x, p2y, 0, 0, -tilt);
+  const double a2y = ToDouble(RotateY(p2x, p2y, 0, 0, -tilt) / kw);  // to double
+  if (!Finite(a1x, a1y, a2x, a2y)) return endpoints();
+
+  double b1x = a1x, b1y = a1y, b2x = a2x, b2y = a2y;
+  const int count = LineCircleCross(a1x, a1y, a2x, a2y, 0, 0, r, b1x, b1y, b2x, b2y);
+
+  const double s1 = ToDouble(b1y * kw);
+  const double s2 = ToDouble(b2y * kw);
+  const double o1x = ToDouble(static_cast<JwwWide>(RotateX(b1x, s1, 0, 0, tilt)) + cx);
+  const double o1y = ToDouble(static_cast<JwwWide>(RotateY(b1x, s1, 0, 0, tilt)) + cy);
+  const double o2x = ToDouble(static_cast<JwwWide>(RotateX(b2x, s2, 0, 0, tilt)) + cx);
+  const double o2y = ToDouble(static_cast<JwwWide>(RotateY(b2x, s2, 0, 0, tilt)) + cy);
+  if (!Finite(o1x, o1y, o2x, o2y)) return endpoints();
+  ix1 = o1x;
+  iy1 = o1y;
+  ix2 = o2x;
+  iy2 = o2y;
+  return count;
+}

@@ -1,0 +1,191 @@
+// Attribute output records: layer group, layer, colour, line type, width,
+// text style, "cc", font, point colour, extended colour and the z flags.
+//
+// The store's attribute fields hold the value last emitted; a record is
+// appended only when its value changes or its AttrUnset flag asks for it, so
+// a run of entities with the same attributes costs no output. Every record is
+// built in a stack buffer and appended with one JwwOut call.
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#include "JwwGaibu.h"
+
+namespace {
+
+// Appends keyword + number (decimal or hexadecimal) as one entry.
+void OutKeyInt(const char (&key)[3], int32_t v, bool hex) {
+  char buf[16];
+  buf[0] = key[0];
+  buf[1] = key[1];
+  std::size_t n = 2 + (hex ? JwwHexStr(v, buf + 2) : JwwIntStr(v, buf + 2));
+  JwwOut(std::string_view(buf, n));
+}
+
+}  // namespace
+
+int32_t JwwMapLc(int32_t n) {
+  if (n <= 0) return Jww.DefLc;
+  if (n <= 9) return n;
+  return n > INT32_MAX - 91 ? INT32_MAX : n + 91;
+}
+
+int32_t JwwMapLt(int32_t n) {
+  if (n <= 0) return Jww.DefLt;
+  if (n <= 9) return n;
+  if (n <= 18) return n + 1;
+  return n > INT32_MAX - 12 ? INT32_MAX : n + 12;
+}
+
+void JwwOutLg(int32_t v) {
+  TJwwStore& s = Jww;
+  if (!s.AttrUnset[JwwAttrLg] && v == s.Lg) return;
+  OutKeyInt("lg", v, true);
+  s.Lg = v;
+  s.AttrUnset[JwwAttrLg] = false;
+  // The host takes a layer within the current group: a new group needs its
+  // layer record again.
+  s.AttrUnset[JwwAttrLy] = true;
+}
+
+void JwwOutLy(int32_t v) {
+  TJwwStore& s = Jww;
+  if (!s.AttrUnset[JwwAttrLy] && v == s.Ly) return;
+  OutKeyInt("ly", v, true);
+  s.Ly = v;
+  s.AttrUnset[JwwAttrLy] = false;
+}
+
+void JwwOutLc(int32_t v, int32_t map) {
+  TJwwStore& s = Jww;
+  if (map == 1) v = JwwMapLc(v);
+  if (!s.AttrUnset[JwwAttrLc] && v == s.Lc) return;
+  OutKeyInt("lc", v, false);
+  s.Lc = v;
+  s.AttrUnset[JwwAttrLc] = false;
+  // Any lc record, the bare "lc10" included, leaves the extended colour as
+  // the host last received it.
+  s.AttrUnset[JwwAttrLc10] = false;
+}
+
+void JwwOutLt(int32_t v, int32_t map) {
+  TJwwStore& s = Jww;
+  if (map == 1) v = JwwMapLt(v);
+  if (!s.AttrUnset[JwwAttrLt] && v == s.Lt) return;
+  OutKeyInt("lt", v, false);
+  s.Lt = v;
+  s.AttrUnset[JwwAttrLt] = false;
+}
+
+void JwwOutLw(int32_t v) {
+  TJwwStore& s = Jww;
+  if (v == -1) v = s.DefLw;
+  if (v < 0 || v > 30000) v = 0;
+  if (!s.AttrUnset[JwwAttrLw] && v == s.Lw) return;
+  OutKeyInt("lw", v, false);
+  s.Lw = v;
+  s.AttrUnset[JwwAttrLw] = false;
+}
+
+void JwwOutCn(int32_t n, int32_t c, int32_t map, double w, double h, double d) {
+  TJwwStore& s = Jww;
+  if (map == 1) c = JwwMapLc(c);
+  if (n < 0 || n > 10) {
+    n = s.DefCn;
+    if (s.DefCn == 0) {
+      w = s.DefCnW;
+      h = s.DefCnH;
+      d = s.DefCnD;
+      c = s.DefCnC;
+    }
+  }
+  const bool sizeChanged = w != s.CnW || h != s.CnH || d != s.CnD || c != s.CnC;
+  if (!s.AttrUnset[JwwAttrCn] && n == s.Cn && (n != 0 || !sizeChanged)) return;
+  if (n != 0) {
+    OutKeyInt("cn", n, false);
+  } else {
+    // cn0 W H D C: the free style with its four values.
+    char buf[4 + 4 * 33];
+    std::memcpy(buf, "cn0 ", 4);
+    std::size_t p = 4;
+    p += JwwFloatStr(w, buf + p);
+    buf[p++] = ' ';
+    p += JwwFloatStr(h, buf + p);
+    buf[p++] = ' ';
+    p += JwwFloatStr(d, buf + p);
+    buf[p++] = ' ';
+    p += JwwIntStr(c, buf + p);
+    JwwOut(std::string_view(buf, p));
+    s.CnW = w;
+    s.CnH = h;
+    s.CnD = d;
+    s.CnC = c;
+  }
+  s.Cn = n;
+  s.AttrUnset[JwwAttrCn] = false;
+}
+
+void JwwOutCc(int32_t v) {
+  TJwwStore& s = Jww;
+  if (v < 0 || v > 8) v = 0;
+  if (!s.AttrUnset[JwwAttrCc] && v == s.Cc) return;
+  OutKeyInt("cc", v, false);
+  s.Cc = v;
+  s.AttrUnset[JwwAttrCc] = false;
+}
+
+void JwwOutFont(std::string_view name) {
+  TJwwStore& s = Jww;
+  if (name.empty() || name == "<>") name = s.DefFont;
+  if (!s.AttrUnset[JwwAttrFont] && name == s.Font) return;
+
+  // cn"$NAME: the double quote makes the reader keep the rest of the line,
+  // blanks included, as the name. The entry is cut at JwwMaxEntry bytes, so
+  // a few bytes beyond that are all the buffer needs.
+  char buf[JwwMaxEntry + 8];
+  std::memcpy(buf, "cn\"$", 4);
+  const std::size_t take = std::min(name.size(), sizeof buf - 4);
+  std::memcpy(buf + 4, name.data(), take);
+  const std::string_view entry(buf, 4 + take);
+  JwwOut(entry);
+  // The file writer joins an entry that ends in a double quote with the next
+  // one. A name ending in a double quote (the reader turns cn"$abc" into the
+  // name abc") would swallow the following record into the font line; an
+  // empty entry after it keeps the font record a line of its own.
+  const std::size_t cut = JwwCutLength(entry);
+  if (cut > 0 && entry[cut - 1] == '"') JwwOut(std::string_view());
+
+  s.Font.assign(name);
+  s.AttrUnset[JwwAttrFont] = false;
+}
+
+void JwwOutPn(int32_t v, int32_t map) {
+  TJwwStore& s = Jww;
+  if (map == 1) v = JwwMapLc(v);
+  if (!s.AttrUnset[JwwAttrPn] && v == s.Pn) return;
+  OutKeyInt("pn", v, false);
+  s.Pn = v;
+  s.AttrUnset[JwwAttrPn] = false;
+}
+
+void JwwOutLcEx(int32_t v) {
+  TJwwStore& s = Jww;
+  if (v < 0 || v > 16777215) v = 0;
+  if (!s.AttrUnset[JwwAttrLc] && s.Lc == 10 && !s.AttrUnset[JwwAttrLc10] && v == s.LcEx) return;
+  char buf[16];
+  std::memcpy(buf, "lc10 ", 5);
+  const std::size_t n = 5 + JwwIntStr(v, buf + 5);
+  JwwOut(std::string_view(buf, n));
+  s.LcEx = v;
+  s.AttrUnset[JwwAttrLc10] = false;
+  s.Lc = 10;
+  s.AttrUnset[JwwAttrLc] = false;
+}
+
+void JwwOutZ(int32_t bits) {
+  if (bits & 1) JwwOut("z1");
+  if (bits & 2) JwwOut("z2");
+  if (bits & 4) JwwOut("z3");
+  if ((bits & 8) && !(bits & 16)) JwwOut("z4");
+  if (bits & 16) JwwOut("z5");
+}

@@ -1,0 +1,106 @@
+# The Windows program under Wine on an X display: shared by
+# scripts/run-windows and tests/e2e/windows/run-all. Source it; it defines
+# functions only and sets the Wine environment.
+#
+#   wine_env            the 64-bit Wine, the prefix under build/, quiet logs
+#   x_start             Xvfb on a free display with openbox; x_stop ends both
+#   wine_prefix_ready   creates the prefix once (wineboot, font replacement)
+#   wine_server_start   one persistent wineserver for the run; wine_server_stop
+#   wait_window NAME S  the X id of the visible window titled NAME, waiting S s
+#
+# Everything started here is ended by its own process id.
+
+JWW_ROOT=${JWW_ROOT:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../../.." && pwd)}
+JWW_EXE=${JWW_EXE:-$JWW_ROOT/build/windows/bin/extendtocurve.exe}
+JWW_FORM_TITLE='ソミレク'
+
+wine_env() {
+  export WINEPREFIX=${WINEPREFIX:-$JWW_ROOT/build/wine}
+  export WINEARCH=win64
+  export WINEDEBUG=-all
+  # No Mono or Gecko prompts while the prefix is created.
+  export WINEDLLOVERRIDES='mscoree,mshtml='
+  if [ -x /usr/lib/wine/wine64 ]; then
+    WINE=/usr/lib/wine/wine64
+    WINESERVER=/usr/lib/wine/wineserver64
+  else
+    WINE=$(command -v wine64 || command -v wine)
+    WINESERVER=$(command -v wineserver)
+  fi
+  export WINELOADER=$WINE
+}
+
+# The prefix is made once and kept between runs; the marker says it is
+# complete, so an interrupted first run is simply redone.
+wine_prefix_ready() {
+  local marker=$WINEPREFIX/.extendtocurve-ready
+  [ -f "$marker" ] && return 0
+  mkdir -p "$(dirname "$WINEPREFIX")"
+  "$WINE" wineboot -i >/dev/null 2>&1 || return 1
+  # The form asks for "ＭＳ ゴシック"; IPAGothic stands in for it.
+  "$WINE" reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'ＭＳ ゴシック' /t REG_SZ \
+    /d IPAGothic /f >/dev/null 2>&1 || return 1
+  "$WINESERVER" -w
+  touch "$marker"
+}
+
+wine_server_start() {
+  "$WINESERVER" -p
+  WINESERVER_STARTED=1
+}
+
+wine_server_stop() {
+  if [ -n "${WINESERVER_STARTED:-}" ]; then
+    "$WINESERVER" -k 2>/dev/null || true
+    WINESERVER_STARTED=
+  fi
+}
+
+# Starts Xvfb on the first free display from :90 on and openbox on it.
+x_start() {
+  local n fifo
+  fifo=$(mktemp -u)
+  mkfifo "$fifo"
+  Xvfb -displayfd 9 -screen 0 1024x768x24 -nolisten tcp 9>"$fifo" >/dev/null 2>&1 &
+  XVFB_PID=$!
+  read -r -t 10 n <"$fifo" || n=
+  rm -f "$fifo"
+  if [ -z "$n" ]; then
+    echo "x_start: Xvfb did not start" >&2
+    return 1
+  fi
+  export DISPLAY=:$n
+  openbox --sm-disable >/dev/null 2>&1 &
+  OPENBOX_PID=$!
+  # openbox is up when it has set the root window's supporting-WM hint.
+  local i
+  for i in $(seq 50); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+    sleep 0.1
+  done
+  echo "x_start: openbox did not start" >&2
+  return 1
+}
+
+x_stop() {
+  [ -n "${OPENBOX_PID:-}" ] && kill "$OPENBOX_PID" 2>/dev/null && wait "$OPENBOX_PID" 2>/dev/null
+  [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null && wait "$XVFB_PID" 2>/dev/null
+  OPENBOX_PID=
+  XVFB_PID=
+  return 0
+}
+
+# Prints the X id of the visible top-level window whose title is exactly
+# NAME, waiting up to SECONDS for it; fails when none appears.
+wait_window() {
+  local name=$1 seconds=${2:-20} id i
+  for i in $(seq $((seconds * 10))); do
+    id=$(xdotool search --onlyvisible --name "^${name}\$" 2>/dev/null | head -n 1)
+    if [ -n "$id" ]; then
+      echo "$id"
+      return 0
+    fi
+    sleep 0.1
+  done
+  return 1
+}

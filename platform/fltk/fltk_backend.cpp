@@ -578,11 +578,13 @@ int Application::Run(TForm& mainForm) {
            !(impl.Win->visible() && ReadExtents(fl_xid(impl.Win.get()), real))) {
       Fl::wait(0.01);
     }
-    if (real.Known && (real.Left != impl.Frame.Left || real.Top != impl.Frame.Top ||
-                       real.Right != impl.Frame.Right)) {
-      impl.Frame = real;
-      impl.Place();
-    }
+    if (real.Known) impl.Frame = real;
+    // A window manager may pull a newly mapped window onto the screen; the
+    // dialog stays where it placed itself, partly off-screen or not.
+    impl.Place();
+    XMoveWindow(fl_display, fl_xid(impl.Win.get()), impl.Left + impl.Frame.Left,
+                impl.Top + impl.Frame.Top);
+    XSync(fl_display, False);
   }
 
   // The first control in tab order has the focus.

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -16,17 +17,27 @@
 
 #include "JwwGaibu.h"
 
-// The formatter's exact path alone (number_format.cpp).
+// The formatter's paths on their own (number_format.cpp): the exact path,
+// and the table path without the short-decimal shortcut.
 std::size_t JwwFloatStrExact(double x, char* buf);
+std::size_t JwwFloatStrTable(double x, char* buf);
 
 namespace {
 
-// Sweep sizes: a few seconds unsanitized; smaller under the sanitizers.
+// Sweep sizes: a few seconds unsanitized, smaller under the sanitizers.
+// JWW_SWEEP_SCALE=N in the environment runs N times as many values.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr int kSweep = 150000;
+constexpr int kSweepBase = 150000;
 #else
-constexpr int kSweep = 1000000;
+constexpr int kSweepBase = 1000000;
 #endif
+
+int SweepSize() {
+  const char* s = std::getenv("JWW_SWEEP_SCALE");
+  const int scale = s != nullptr ? std::atoi(s) : 1;
+  return kSweepBase * (scale > 1 && scale < 1000 ? scale : 1);
+}
+const int kSweep = SweepSize();
 
 // The reference: glibc's printf gives the exact binary value rounded to 18
 // significant digits (ties to even in the default rounding mode); the rest
@@ -78,6 +89,11 @@ std::string Reference(double x) {
 std::string Exact(double x) {
   char buf[32];
   return std::string(buf, JwwFloatStrExact(x, buf));
+}
+
+std::string Table(double x) {
+  char buf[32];
+  return std::string(buf, JwwFloatStrTable(x, buf));
 }
 
 double Bits(uint64_t b) {
@@ -238,8 +254,31 @@ void ExpectSameAsReference(const std::vector<double>& values) {
                     << ", want " << want;
     }
     if (got != Exact(x) && ++failures <= 10) ADD_FAILURE() << "fast and exact path differ at " << x;
+    if (Table(x) != want && ++failures <= 10) ADD_FAILURE() << "table path wrong at " << x;
   }
   EXPECT_EQ(failures, 0);
+}
+
+TEST(FloatStrSweep, PowersOfTenAndTheirNeighbours) {
+  // Where the decimal exponent of the value changes, and where the table
+  // path has to correct its estimate of it.
+  std::vector<double> v;
+  for (int e = -323; e <= 308; ++e) {
+    char s[16];
+    std::snprintf(s, sizeof s, "1E%d", e);
+    double x = std::strtod(s, nullptr);
+    for (int i = 0; i < 4; ++i) x = std::nextafter(x, 0.0);
+    for (int i = 0; i < 9; ++i) {
+      v.push_back(x);
+      x = std::nextafter(x, 1e308);
+    }
+  }
+  for (int b = -1074; b <= 1023; ++b) {
+    const double x = std::ldexp(1.0, b);
+    v.push_back(x);
+    v.push_back(std::nextafter(x, 0.0));
+  }
+  ExpectSameAsReference(v);
 }
 
 TEST(FloatStrSweep, RandomBitPatterns) {

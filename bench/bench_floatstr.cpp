@@ -1,0 +1,214 @@
+// JwwFloatStr against snprintf("%.15g") and std::to_chars (shortest form) on
+// the same values, in three populations:
+//   short: typical drawing coordinates (123.456, 1000, 0.5, -42.25);
+//   mix:   short decimals, square roots, results of a rotation and random
+//          full-precision doubles;
+//   every: random doubles of every magnitude, subnormals included.
+// Each benchmark reports ns per number; at the end a table gives the ratios
+// of JwwFloatStr to the other two on each population.
+//
+// Before timing, every value of every population is checked against the
+// formatter's exact path, so a run also widens the test suite's sweep.
+//
+//   bench_floatstr [--verify=N] [benchmark flags]
+//     --verify=N  first compare fast and exact paths on N random doubles of
+//                 each population (default 0).
+#include <benchmark/benchmark.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "JwwGaibu.h"
+
+// The formatter's exact path alone (number_format.cpp).
+std::size_t JwwFloatStrExact(double x, char* buf);
+
+namespace {
+
+constexpr std::size_t kPopulation = 1 << 14;
+
+double FromBits(uint64_t b) {
+  double d;
+  std::memcpy(&d, &b, sizeof d);
+  return d;
+}
+
+// Short decimals: coordinates on a 0.001..100 grid within a sheet, lengths,
+// radii and angles as a draughtsman types them; divided, not multiplied, so
+// that each is the double nearest to its decimal, as the reader makes them.
+double ShortDecimal(std::mt19937_64& rng) {
+  static const double kDiv[] = {1, 2, 10, 100, 1000, 4, 0.2, 0.01};
+  std::uniform_int_distribution<int> step(0, 7);
+  std::uniform_int_distribution<int> count(-40000, 40000);
+  return count(rng) / kDiv[step(rng)];
+}
+
+std::vector<double> MakeShort(uint64_t seed, std::size_t n) {
+  std::mt19937_64 rng(seed);
+  std::vector<double> v(n);
+  for (double& x : v) x = ShortDecimal(rng);
+  return v;
+}
+
+std::vector<double> MakeMix(uint64_t seed, std::size_t n) {
+  std::mt19937_64 rng(seed);
+  std::uniform_real_distribution<double> angle(0, 6.283185307179586);
+  std::uniform_real_distribution<double> unit(-1000, 1000);
+  std::vector<double> v(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const double a = ShortDecimal(rng);
+    switch (i % 4) {
+      case 0:
+        v[i] = a;
+        break;
+      case 1:
+        v[i] = std::sqrt(std::fabs(a) + 1);
+        break;
+      case 2: {
+        const double t = angle(rng);
+        v[i] = a * std::cos(t) - 12.5 * std::sin(t) + 100;
+        break;
+      }
+      default:
+        v[i] = unit(rng);
+        break;
+    }
+  }
+  return v;
+}
+
+std::vector<double> MakeEvery(uint64_t seed, std::size_t n) {
+  std::mt19937_64 rng(seed);
+  std::vector<double> v;
+  v.reserve(n);
+  while (v.size() < n) {
+    const double x = FromBits(rng());
+    if (std::isfinite(x)) v.push_back(x);
+  }
+  return v;
+}
+
+const std::vector<double>& Population(int which) {
+  static const std::vector<double> pops[3] = {MakeShort(1, kPopulation), MakeMix(2, kPopulation),
+                                              MakeEvery(3, kPopulation)};
+  return pops[which];
+}
+
+const char* const kPopName[3] = {"short", "mix", "every"};
+const char* const kMethodName[3] = {"JwwFloatStr", "snprintf_15g", "to_chars_shortest"};
+
+inline std::size_t Format(int method, double x, char* buf) {
+  switch (method) {
+    case 0:
+      return JwwFloatStr(x, buf);
+    case 1:
+      return static_cast<std::size_t>(std::snprintf(buf, 32, "%.15g", x));
+    default:
+      return static_cast<std::size_t>(std::to_chars(buf, buf + 32, x).ptr - buf);
+  }
+}
+
+void BM_Format(benchmark::State& state) {
+  const int pop = static_cast<int>(state.range(0));
+  const int method = static_cast<int>(state.range(1));
+  const std::vector<double>& v = Population(pop);
+  char buf[32];
+  std::size_t total = 0;
+  for (auto _ : state) {
+    for (double x : v) {
+      total += Format(method, x, buf);
+      benchmark::DoNotOptimize(buf);
+    }
+  }
+  benchmark::DoNotOptimize(total);
+  state.SetLabel(std::string(kPopName[pop]) + "/" + kMethodName[method]);
+  state.counters["ns_per_number"] = benchmark::Counter(
+      static_cast<double>(v.size()),
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_Format)->ArgsProduct({{0, 1, 2}, {0, 1, 2}});
+
+// Collects ns per number and prints the ratios after the usual table.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& r : runs) {
+      if (r.run_type != Run::RT_Iteration && r.aggregate_name != "mean") continue;
+      auto it = r.counters.find("ns_per_number");
+      if (it != r.counters.end()) ns_[r.report_label] = it->second.value * 1e9;
+    }
+  }
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    std::printf("\n%-8s %14s %14s %14s %12s %12s\n", "values", "JwwFloatStr", "snprintf",
+                "to_chars", "/to_chars", "snprintf/");
+    for (const char* pop : kPopName) {
+      const std::string p(pop);
+      const double j = ns_[p + "/JwwFloatStr"], s = ns_[p + "/snprintf_15g"],
+                   t = ns_[p + "/to_chars_shortest"];
+      if (j <= 0) continue;
+      std::printf("%-8s %11.1f ns %11.1f ns %11.1f ns %12.2f %12.1f\n", pop, j, s, t,
+                  t > 0 ? j / t : 0.0, s / j);
+    }
+  }
+
+ private:
+  std::map<std::string, double> ns_;
+};
+
+// Fast and exact paths must agree on every value; returns the mismatches.
+long Verify(const std::vector<double>& v) {
+  long bad = 0;
+  char a[32], b[32];
+  for (double x : v) {
+    const std::size_t na = JwwFloatStr(x, a), nb = JwwFloatStrExact(x, b);
+    if (na != nb || std::memcmp(a, b, na) != 0) {
+      if (++bad <= 5) {
+        std::fprintf(stderr, "mismatch at %a: %.*s vs %.*s\n", x, static_cast<int>(na), a,
+                     static_cast<int>(nb), b);
+      }
+    }
+  }
+  return bad;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  long verify = 0;
+  std::vector<char*> args;
+  for (int i = 0; i < argc; ++i) {
+    if (std::strncmp(argv[i], "--verify=", 9) == 0) {
+      verify = std::atol(argv[i] + 9);
+    } else {
+      args.push_back(argv[i]);
+    }
+  }
+  long bad = 0;
+  for (int p = 0; p < 3; ++p) bad += Verify(Population(p));
+  for (uint64_t seed = 100; verify > 0; ++seed) {
+    const std::size_t n = static_cast<std::size_t>(std::min<long>(verify, 1 << 20));
+    bad += Verify(MakeShort(seed, n)) + Verify(MakeMix(seed, n)) + Verify(MakeEvery(seed, n));
+    verify -= static_cast<long>(n);
+  }
+  if (bad != 0) {
+    std::fprintf(stderr, "%ld values where the fast path differs from the exact path\n", bad);
+    return 1;
+  }
+
+  int n = static_cast<int>(args.size());
+  benchmark::Initialize(&n, args.data());
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,291 @@
+// The extend-to-curve operation: the segment rule on single segments, the
+// choice of the curve, what OK emits around the store writer, and whole
+// runs of the dialog through the headless backend, compared byte for byte.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "JwwGaibu.h"
+#include "Unit1.h"
+#include "extend.h"
+#include "headless/headless.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace hl = ui::headless;
+
+const TExtendCurve kCircle10{0, 0, 10, 1, 0};
+
+struct SegmentCase {
+  const char* name;
+  double x1, y1, x2, y2;
+  int item;
+  double wx1, wy1, wx2, wy2;  // the endpoints afterwards
+};
+
+// The circle of radius 10 about the origin, both choices of the fixed end.
+TEST(ExtendSegment, CircleTable) {
+  const double r84 = std::sqrt(84.0), r96 = std::sqrt(96.0);
+  const SegmentCase cases[] = {
+      {"inside, item 0", 1, 0, 5, 0, 0, 1, 0, 10, 0},
+      {"inside, item 1", 1, 0, 5, 0, 1, 10, 0, 5, 0},
+      {"crossing, item 0", 3, 4, 20, 4, 0, 3, 4, r84, 4},
+      {"crossing, item 1", 3, 4, 20, 4, 1, r84, 4, 20, 4},
+      {"inner end nearer the far side, item 0", -5, 4, 20, 4, 0, -5, 4, r84, 4},
+      {"inner end nearer the far side, item 1", -5, 4, 20, 4, 1, -r84, 4, 20, 4},
+      {"equal distances, item 0", -3, 0, 3, 0, 0, -3, 0, 10, 0},
+      {"equal distances, item 1", -3, 0, 3, 0, 1, -10, 0, 3, 0},
+      {"end on the circle, item 0", 0, 0, 10, 0, 0, 0, 0, 10, 0},
+      {"end on the circle, item 1: both ends at I1", 0, 0, 10, 0, 1, 10, 0, 10, 0},
+      {"zero length, item 0", 2, 2, 2, 2, 0, 2, 2, r96, 2},
+      {"zero length, item 1", 2, 2, 2, 2, 1, r96, 2, 2, 2},
+      {"any item but 0 keeps the farther end", 1, 0, 5, 0, 7, 10, 0, 5, 0},
+      {"wholly outside", 20, 0, 30, 0, 0, 20, 0, 30, 0},
+      {"wholly outside, item 1", 20, 0, 30, 0, 1, 20, 0, 30, 0},
+      {"crossing with both ends outside", -20, 5, 20, 5, 0, -20, 5, 20, 5},
+      {"crossing with both ends outside, item 1", -20, 5, 20, 5, 1, -20, 5, 20, 5},
+      {"touching at an end", 0, 10, 5, 10, 0, 0, 10, 5, 10},
+      {"touching at an end, item 1", 0, 10, 5, 10, 1, 0, 10, 5, 10},
+      {"line missing the circle", 0, 20, 1, 20, 0, 0, 20, 1, 20},
+  };
+  for (const SegmentCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    double x1 = c.x1, y1 = c.y1, x2 = c.x2, y2 = c.y2;
+    ExtendSegment(kCircle10, c.item, x1, y1, x2, y2);
+    EXPECT_NEAR(x1, c.wx1, 1e-12);
+    EXPECT_NEAR(y1, c.wy1, 1e-12);
+    EXPECT_NEAR(x2, c.wx2, 1e-12);
+    EXPECT_NEAR(y2, c.wy2, 1e-12);
+  }
+}
+
+// An endpoint counts as inside only when it lies inside by more than 1e-8;
+// the fixed end stays bit for bit.
+TEST(ExtendSegment, InsideByMoreThanTheTolerance) {
+  struct Case {
+    double x1;
+    bool changed;
+  } cases[] = {{10 - 2e-8, true}, {10 - 1e-9, false}, {10, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.x1);
+    double x1 = c.x1, y1 = 0, x2 = 30, y2 = 0;
+    EXPECT_EQ(ExtendSegment(kCircle10, 0, x1, y1, x2, y2), c.changed);
+    EXPECT_EQ(x1, c.x1);
+    EXPECT_EQ(y1, 0.0);
+    EXPECT_NEAR(x2, c.changed ? 10.0 : 30.0, 1e-9);
+  }
+}
+
+TEST(ExtendSegment, DegenerateCurvesChangeNothing) {
+  const TExtendCurve curves[] = {
+      {0, 0, 5e-9, 1, 0},   // radius below 1e-8
+      {0, 0, -5e-9, 1, 0},  // in size
+      {0, 0, 10, 0, 0},     // flat: no inside
+      {0, 0, 10, 0, 1.5},   // flat and tilted
+  };
+  for (const TExtendCurve& c : curves) {
+    SCOPED_TRACE(c.R);
+    double x1 = 0, y1 = 0, x2 = 1e-9, y2 = 0;
+    EXPECT_FALSE(ExtendSegment(c, 0, x1, y1, x2, y2));
+    EXPECT_EQ(x1, 0.0);
+    EXPECT_EQ(x2, 1e-9);
+  }
+}
+
+// A meeting point beyond the range of a double does not land in the store.
+TEST(ExtendSegment, NonFiniteEndpointLeavesTheSegment) {
+  const TExtendCurve huge{1e308, 0, 1.5e308, 1, 0};
+  double x1 = 1e308, y1 = 0, x2 = 1.7e308, y2 = 0;
+  EXPECT_FALSE(ExtendSegment(huge, 0, x1, y1, x2, y2));
+  EXPECT_EQ(x1, 1e308);
+  EXPECT_EQ(x2, 1.7e308);
+  EXPECT_TRUE(std::isfinite(x2) && std::isfinite(y2));
+}
+
+// --- The curve of the selection ---------------------------------------------
+
+void Load(const std::vector<std::string>& lines) {
+  JwwInit();
+  for (const std::string& l : lines) JwwParseLine(l);
+  JwwResetAttr();
+}
+
+TEST(ExtendCurveOf, ArcOrEllipseWinsOverEarlierCircles) {
+  Load({"ci 1 1 5", "ci 2 2 6", "ci 3 3 7 0 180 0.5 90", "ci 4 4 8 0 90 1 0"});
+  TExtendCurve c;
+  ASSERT_TRUE(ExtendCurveOf(Jww, c));
+  EXPECT_EQ(c.Cx, 3.0);
+  EXPECT_EQ(c.Cy, 3.0);
+  EXPECT_EQ(c.R, 7.0);
+  EXPECT_EQ(c.K, 0.5);
+  // degrees / 180, then times pi, in the wide type, rounded once.
+  EXPECT_EQ(c.Tilt, static_cast<double>(90.0L / 180 * 3.141592653589793238462643383279502884L));
+  JwwDone();
+}
+
+TEST(ExtendCurveOf, FirstCircleOtherwiseAndNoneWithoutCurves) {
+  Load({"0 0 1 1", "ci 1 2 5", "ci 2 2 6"});
+  TExtendCurve c;
+  ASSERT_TRUE(ExtendCurveOf(Jww, c));
+  EXPECT_EQ(c.Cx, 1.0);
+  EXPECT_EQ(c.Cy, 2.0);
+  EXPECT_EQ(c.R, 5.0);
+  EXPECT_EQ(c.K, 1.0);
+  EXPECT_EQ(c.Tilt, 0.0);
+
+  Load({"0 0 1 1", "pt 1 1"});
+  EXPECT_FALSE(ExtendCurveOf(Jww, c));
+  JwwDone();
+}
+
+// The ellipse of radius 10, flatness 0.5, tilt 90 degrees: its long axis
+// runs along y.
+TEST(ExtendSegment, TiltedEllipse) {
+  Load({"ci 0 0 10 0 360 0.5 90"});
+  TExtendCurve e;
+  ASSERT_TRUE(ExtendCurveOf(Jww, e));
+  JwwDone();
+  const SegmentCase cases[] = {
+      {"along the long axis", 0, 0, 0, 20, 0, 0, 0, 0, 10},
+      {"along the short axis", 0, 0, 3, 0, 0, 0, 0, 5, 0},
+      {"outside across the short axis", 6, 0, 8, 0, 0, 6, 0, 8, 0},
+      {"inside the circle of R but outside the ellipse", 0, 0, 7, 0, 0, 0, 0, 5, 0},
+  };
+  for (const SegmentCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    double x1 = c.x1, y1 = c.y1, x2 = c.x2, y2 = c.y2;
+    ExtendSegment(e, c.item, x1, y1, x2, y2);
+    EXPECT_NEAR(x1, c.wx1, 1e-12);
+    EXPECT_NEAR(y1, c.wy1, 1e-12);
+    EXPECT_NEAR(x2, c.wx2, 1e-12);
+    EXPECT_NEAR(y2, c.wy2, 1e-12);
+  }
+}
+
+// --- What OK emits ------------------------------------------------------------
+
+std::vector<std::string> Entries() {
+  std::vector<std::string> out;
+  Jww.Out.ForEach([&](std::string_view e) {
+    out.emplace_back(e);
+    return true;
+  });
+  return out;
+}
+
+TEST(ExtendToCurve, Emits) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> file;
+    std::vector<std::string> want;
+  } cases[] = {
+      {"bz first, the five defaults, hd, then the selection",
+       {"bz", "lg2", "ly3", "lc4", "lt5", "lw6", "ci 0 0 10", "1 0 5 0"},
+       {"bz", "lg2", "ly3", "lc4", "lt5", "lw6", "hd", "bz", "ci 0 0 10", "1 0 10 0"}},
+      {"defaults when the file names no attribute",
+       {"ci 0 0 10"},
+       {"lg0", "ly0", "lc1", "lt1", "lw0", "hd", "ci 0 0 10"}},
+      {"no line records",
+       {"lg0", "ly1", "ci 0 0 10", "pt 1 2"},
+       {"lg0", "ly1", "lc1", "lt1", "lw0", "hd", "ci 0 0 10", "pn1", "pt 1 2"}},
+      {"no curve: nothing at all", {"lg0", "ly1", "1 0 5 0", "pt 1 2"}, {}},
+      {"radius below 1e-8: the segments come back unchanged",
+       {"ci 0 0 5e-9", "1 0 5 0"},
+       {"lg0", "ly0", "lc1", "lt1", "lw0", "hd", "1 0 5 0"}},
+      {"a flat ellipse changes no segment",
+       {"ci 0 0 10 0 360 0 0", "1 0 5 0"},
+       {"lg0", "ly0", "lc1", "lt1", "lw0", "hd", "1 0 5 0"}},
+      {"later curves are written back unchanged",
+       {"ci 0 0 10", "ci 0 0 3", "1 0 5 0"},
+       {"lg0", "ly0", "lc1", "lt1", "lw0", "hd", "ci 0 0 10", "ci 0 0 3", "1 0 10 0"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Load(c.file);
+    ExtendToCurve(0, nullptr);
+    EXPECT_EQ(Entries(), c.want);
+    JwwDone();
+  }
+}
+
+// Polyline membership, heads and read order stay as they were.
+TEST(ExtendToCurve, ChangesLinesInPlace) {
+  Load({"ly2", "pl", "1 0 5 0", "0 1 0 5", "#", "ci 0 0 10", "20 0 30 0", "1 1 2 2"});
+  ExtendToCurve(1, nullptr);
+  ASSERT_EQ(Jww.LineCount, 4);
+  EXPECT_EQ(Jww.Lines[0].Pl, 1);
+  EXPECT_EQ(Jww.Lines[1].Pl, 1);
+  EXPECT_EQ(Jww.Lines[0].Head.Ly, 2);
+  EXPECT_EQ(Jww.Lines[0].X1, 10.0);
+  EXPECT_EQ(Jww.Lines[1].Y1, 10.0);
+  EXPECT_EQ(Jww.Lines[2].X1, 20.0);  // outside: untouched
+  EXPECT_EQ(Jww.Refs[2].Kind, JwwKindCircle);
+  EXPECT_EQ(Jww.Refs[3].Kind, JwwKindLine);
+  EXPECT_EQ(Jww.Refs[3].Index, 2);
+  JwwDone();
+}
+
+// --- Whole runs through the dialog ------------------------------------------
+
+class Run : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("jww-operation-" +
+            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  void WriteFile(const std::string& bytes) {
+    std::ofstream(dir_ / "JWC_TEMP.TXT", std::ios::binary) << bytes;
+  }
+  std::string ReadFile() {
+    std::ifstream in(dir_ / "JWC_TEMP.TXT", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  void RunDialog(std::vector<hl::Step> steps) {
+    hl::Script s;
+    s.ExeName = dir_ / "extendtocurve";
+    s.Steps = std::move(steps);
+    hl::SetScript(s);
+    TForm1 form;
+    ui::Application::Run(form);
+  }
+
+  fs::path dir_;
+};
+
+const char kWholeRun[] = "lg0\r\nly1\r\nlc2\r\nlt1\r\nlw0\r\nci 0 0 10\r\n1 0 5 0\r\n";
+
+TEST_F(Run, WholeRunConfirmedWithItem0) {
+  WriteFile(kWholeRun);
+  RunDialog({hl::PressEnter()});
+  EXPECT_EQ(ReadFile(), "lg0\r\nly1\r\nlc2\r\nlt1\r\nlw0\r\nhd\r\nci 0 0 10\r\n1 0 10 0\r\n");
+}
+
+TEST_F(Run, WholeRunWithItem1AndCancelled) {
+  WriteFile(kWholeRun);
+  RunDialog({hl::Choose("RadioGroup1", 1), hl::Click("Button1")});
+  EXPECT_EQ(ReadFile(), "lg0\r\nly1\r\nlc2\r\nlt1\r\nlw0\r\nhd\r\nci 0 0 10\r\n10 0 5 0\r\n");
+
+  WriteFile(kWholeRun);
+  RunDialog({hl::Click("Button2")});
+  EXPECT_EQ(ReadFile(), "hq\r\n");
+}
+
+TEST_F(Run, NoCurveWritesHq) {
+  WriteFile("lg0\r\nly1\r\n1 0 5 0\r\n");
+  RunDialog({hl::PressEnter()});
+  EXPECT_EQ(ReadFile(), "hq\r\n");
+}
+
+}  // namespace

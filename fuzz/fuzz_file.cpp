@@ -1,0 +1,149 @@
+// A whole exchange file, any bytes, through the program's job without a
+// window: the reader, the attribute reset, the extend operation with each
+// fixed side, the file writer; then the file written is read back and
+// written again by the store writer.
+//
+// Checks: the store's invariants; the output list passes the entry and
+// number checks; the file holds exactly the list, joined and ended as the
+// format says ("hq" alone for an empty list); the entity records written by
+// the operation, read back and written again, come out the same, and a
+// second round gives the same entity records again; a stop by the Escape
+// key leaves nothing but the closing layer group and layer records.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "JwwGaibu.h"
+#include "extend.h"
+#include "fuzz_checks.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A folder of this process's own, removed when the process ends.
+struct TTempDir {
+  fs::path Dir;
+  TTempDir() {
+    Dir = fs::temp_directory_path() / ("jww-fuzz-" + std::to_string(static_cast<long>(getpid())));
+    std::error_code ec;
+    fs::create_directories(Dir, ec);
+  }
+  ~TTempDir() {
+    std::error_code ec;
+    fs::remove_all(Dir, ec);
+  }
+};
+
+const fs::path& Dir() {
+  static TTempDir d;
+  return d.Dir;
+}
+
+void WriteBytes(const fs::path& p, std::string_view bytes) {
+  std::ofstream f(p, std::ios::binary | std::ios::trunc);
+  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string ReadBytes(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+// Answers "down" at the n-th query, counted from 1; never when n is 0.
+class TEscapeAt final : public TJwwKeys {
+ public:
+  explicit TEscapeAt(int n) : n_(n) {}
+  bool EscapeDown() override { return ++calls_ == n_; }
+
+ private:
+  int n_;
+  int calls_ = 0;
+};
+
+// Writes the output list to `file` and checks the file against the list.
+std::vector<std::string> WriteAndCheck(const fs::path& file, std::string_view input) {
+  std::vector<std::string> out = fuzz::OutEntries();
+  fuzz::CheckEntries(out);
+  FUZZ_CHECK(JwwWriteFile(file), "the exchange file could not be written", input);
+  FUZZ_CHECK(ReadBytes(file) == fuzz::ExpectedFile(out), "the file does not hold the list", input);
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(Dir(), ec))
+    FUZZ_CHECK(e.path().filename() == "JWC_TEMP.TXT" || e.path().filename() == "in.txt" ||
+                   e.path().filename() == "again.txt",
+               "the file writer left a file behind", e.path().filename().string());
+  return out;
+}
+
+// Reads `file` into a fresh store and writes it with the store writer alone.
+std::vector<std::string> ReadAndWriteAll(const fs::path& file, std::string_view input) {
+  JwwInit();
+  FUZZ_CHECK(JwwReadFile(file), "a file just written could not be read", input);
+  fuzz::CheckStore();
+  JwwResetAttr();
+  JwwWriteAll(-1, -1, -1, -1, -1, -1, -1, 0, nullptr, nullptr);
+  return fuzz::OutEntries();
+}
+
+std::size_t AfterHd(const std::vector<std::string>& out) {
+  for (std::size_t i = 0; i < out.size(); ++i)
+    if (out[i] == "hd") return i + 1;
+  return out.size();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  const fs::path in = Dir() / "in.txt";
+  const fs::path file = Dir() / "JWC_TEMP.TXT";
+  const fs::path again = Dir() / "again.txt";
+  WriteBytes(in, input);
+
+  for (int side = 0; side < 2; ++side) {
+    JwwInit();
+    JwwReadFile(in);
+    fuzz::CheckStore();
+    JwwResetAttr();
+    ExtendToCurve(side, nullptr);
+    const std::vector<std::string> out1 = WriteAndCheck(file, input);
+    JwwDone();
+    if (out1.empty()) continue;  // no curve: "hq"
+
+    // Read back what the operation wrote and write it again, twice.
+    const std::vector<std::string> out2 = ReadAndWriteAll(file, input);
+    WriteAndCheck(again, input);
+    JwwDone();
+    const std::vector<std::string> part1 = fuzz::EntityPart(out1, AfterHd(out1));
+    const std::vector<std::string> part2 = fuzz::EntityPart(out2);
+    FUZZ_CHECK(part1 == part2, "entity records change when read back and written", input);
+    const std::vector<std::string> out3 = ReadAndWriteAll(again, input);
+    JwwDone();
+    FUZZ_CHECK(fuzz::EntityPart(out3) == part2, "writing again changes the entity records", input);
+  }
+
+  // The Escape key at the first or the second check of the store writer:
+  // the list keeps at most the closing layer group and layer records.
+  TEscapeAt keys(size % 2 + 1);
+  JwwInit();
+  JwwReadFile(in);
+  JwwResetAttr();
+  ExtendToCurve(0, &keys);
+  std::vector<std::string> stopped = fuzz::OutEntries();
+  if (Jww.RefCount > static_cast<int32_t>(size % 2) * 100) {
+    FUZZ_CHECK(stopped.size() <= 2, "a stopped write kept more than the closing records", input);
+    for (const std::string& e : stopped)
+      FUZZ_CHECK(e.rfind("lg", 0) == 0 || e.rfind("ly", 0) == 0,
+                 "a stopped write kept an entity record", e);
+  }
+  WriteAndCheck(file, input);
+  JwwDone();
+  return 0;
+}

@@ -1,0 +1,103 @@
+// One line, any bytes, through the tokenizer and the record rules into a
+// fresh store, and what the store writer makes of it.
+//
+// Checks: the tokenizer agrees with a plain reading of the line syntax
+// (blanks and tabs split while the quote switch is on, a double quote turns
+// the switch off and vanishes, an equals sign turns it off and stays, a
+// two-byte character is taken whole and a lone lead byte at the end is
+// dropped, control bytes and 0xFE/0xFF are dropped); the store keeps its
+// invariants; the output list passes the entry and number checks; and the
+// entity records written, read back and written again, come out the same.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "JwwGaibu.h"
+#include "fuzz_checks.h"
+
+namespace {
+
+struct TRefTokens {
+  std::vector<std::string> T{std::string()};  // T[0] is token 1
+};
+
+TRefTokens RefTokenize(std::string_view line) {
+  TRefTokens r;
+  bool on = true;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    auto c = static_cast<unsigned char>(line[i]);
+    std::string& cur = r.T.back();
+    if (fuzz::IsLead(c)) {
+      if (i + 1 == line.size()) break;
+      cur += line[i];
+      cur += line[++i];
+    } else if (c == '"' && on) {
+      on = false;
+    } else if (c == '=' && on) {
+      cur += '=';
+      on = false;
+    } else if ((c == ' ' || c == '\t') && on) {
+      if (!cur.empty()) r.T.emplace_back();
+    } else if (c >= 0x20 && c <= 0xFD) {
+      cur += line[i];
+    }
+  }
+  return r;
+}
+
+void CheckTokenizer(std::string_view line) {
+  TRefTokens ref = RefTokenize(line);
+  const int n = static_cast<int>(ref.T.size());
+  if (n > JwwMaxTokens) return;  // what happens past 32 tokens is the reader's own choice
+  std::string scratch;
+  TJwwTokens t;
+  JwwTokenize(line, scratch, t);
+  FUZZ_CHECK(t.N == n, "token count differs from the line syntax", line);
+  for (int i = 1; i <= n; ++i)
+    FUZZ_CHECK(t.T[i] == ref.T[static_cast<std::size_t>(i - 1)],
+               "token differs from the line syntax", line);
+}
+
+// The output list as the file's lines (a text header joined with its string).
+std::vector<std::string> AsLines(const std::vector<std::string>& entries) {
+  std::vector<std::string> lines;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    std::string l = entries[i];
+    if (fuzz::EndsInQuote(l) && i + 1 < entries.size()) l += entries[++i];
+    lines.push_back(l);
+  }
+  return lines;
+}
+
+std::vector<std::string> WriteStore() {
+  JwwClearOut();
+  JwwResetAttr();
+  JwwWriteAll(-1, -1, -1, -1, -1, -1, -1, 0, nullptr, nullptr);
+  return fuzz::OutEntries();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view line(reinterpret_cast<const char*>(data), size);
+  CheckTokenizer(line);
+
+  JwwInit();
+  JwwParseLine(line);
+  fuzz::CheckStore();
+  const std::vector<std::string> out1 = WriteStore();
+  fuzz::CheckEntries(out1);
+
+  // Read what was written and write it again.
+  JwwInit();
+  for (const std::string& l : AsLines(out1)) JwwParseLine(l);
+  fuzz::CheckStore();
+  const std::vector<std::string> out2 = WriteStore();
+  fuzz::CheckEntries(out2);
+  FUZZ_CHECK(fuzz::EntityPart(out1) == fuzz::EntityPart(out2),
+             "entity records change when read back and written again", line);
+  JwwDone();
+  return 0;
+}

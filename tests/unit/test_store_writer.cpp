@@ -566,6 +566,22 @@ TEST(StoreWriter, EscapeEmptiesTheListButKeepsTheClosingLayers) {
   }
 }
 
+// The operation emits the header's attributes and "hd" before the write;
+// the cache carries over, so equal attributes are not repeated.
+TEST(StoreWriter, AttributesEmittedByTheCallerCarryOver) {
+  Fresh(0, 1);
+  AddCircle(0, 0, 10, Head(0, 1, 2));
+  AddLine(0, 1, 0, 10, 0, Head(0, 1, 2));
+  JwwOutLg(0);
+  JwwOutLy(1);
+  JwwOutLc(2, 0);
+  JwwOutLt(1, 0);
+  JwwOutLw(0);
+  JwwOut("hd");
+  WriteAll();
+  EXPECT_EQ(Entries(), (Lines{"lg0", "ly1", "lc2", "lt1", "lw0", "hd", "ci 0 0 10", "1 0 10 0"}));
+}
+
 TEST(StoreWriter, EmptyStoreAndBlocksOnly) {
   Fresh(1, 2);
   Jww.Bz = true;

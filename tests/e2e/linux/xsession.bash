@@ -12,7 +12,10 @@ XS_DIR=
 xs_start() {
   XS_DIR=$(mktemp -d)
   local fdfile=$XS_DIR/display
-  Xvfb -displayfd 9 -screen 0 1024x768x24 -nolisten tcp 9>"$fdfile" >"$XS_DIR/xvfb.log" 2>&1 &
+  # No key auto-repeat within a test's time: a key held down with xdotool
+  # stays one press.
+  Xvfb -displayfd 9 -screen 0 1024x768x24 -nolisten tcp -ardelay 600000 \
+    9>"$fdfile" >"$XS_DIR/xvfb.log" 2>&1 &
   XS_XVFB_PID=$!
   local i
   for i in $(seq 100); do

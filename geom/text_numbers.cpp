@@ -8,6 +8,8 @@
 // (".5" and "5." are numbers), an optional exponent with at least one digit.
 // Nothing may follow. Any other text, and a real that a double cannot hold
 // (1e999, or 1e-999 which would vanish), reads as 0.
+#include <algorithm>
+#include <cfloat>
 #include <charconv>
 #include <cstdint>
 #include <string_view>
@@ -16,6 +18,12 @@
 #include "MyFunc.h"
 
 namespace {
+
+static_assert(FLT_EVAL_METHOD == 0, "the fast path of TextToFloat needs plain double arithmetic");
+
+// The powers of ten that a double holds exactly.
+constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 constexpr bool IsDigit(char c) {
   return c >= '0' && c <= '9';
@@ -76,52 +84,80 @@ int32_t TextToInt(std::string_view text) {
 }
 
 double TextToFloat(std::string_view text) {
-  const std::string_view s = SkipBlanks(text);
-  const std::size_t n = s.size();
-  std::size_t i = 0;
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (p < end && *p == ' ') ++p;
 
-  // 1. The syntax, checked in full before anything is converted.
+  // 1. The syntax, checked in full before anything is returned. On the way
+  //    the first 19 significant digits are gathered as an integer `m` and the
+  //    point's place as a power of ten `scale`.
   bool negative = false;
-  if (i < n && (s[i] == '+' || s[i] == '-')) {
-    negative = s[i] == '-';
-    ++i;
+  if (p < end && (*p == '+' || *p == '-')) {
+    negative = *p == '-';
+    ++p;
   }
-  const std::size_t mantissa = i;
-  std::size_t digits = 0;
-  bool nonzero = false;
-  while (i < n && IsDigit(s[i])) {
-    nonzero = nonzero || s[i] != '0';
-    ++i;
-    ++digits;
-  }
-  if (i < n && s[i] == '.') {
-    ++i;
-    while (i < n && IsDigit(s[i])) {
-      nonzero = nonzero || s[i] != '0';
-      ++i;
-      ++digits;
+  const char* const mantissa = p;
+  // Integer part; its leading zeros are not significant.
+  std::uint64_t m = 0;  // wraps past 19 digits, but is then not used
+  const char* const intFirst = p;
+  while (p < end && *p == '0') ++p;
+  const char* const intSignificant = p;
+  while (p < end && IsDigit(*p)) m = m * 10 + static_cast<unsigned>(*p++ - '0');
+  std::size_t digits = static_cast<std::size_t>(p - intFirst);
+  std::size_t significant = static_cast<std::size_t>(p - intSignificant);
+  int scale = 0;
+  if (p < end && *p == '.') {
+    ++p;
+    const char* const fracFirst = p;
+    if (m == 0) {
+      while (p < end && *p == '0') ++p;
     }
+    const char* const fracSignificant = p;
+    while (p < end && IsDigit(*p)) m = m * 10 + static_cast<unsigned>(*p++ - '0');
+    digits += static_cast<std::size_t>(p - fracFirst);
+    significant += static_cast<std::size_t>(p - fracSignificant);
+    scale = -static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(p - fracFirst), 1000));
   }
   if (digits == 0) return 0;
-  if (i < n && (s[i] == 'e' || s[i] == 'E')) {
-    ++i;
-    if (i < n && (s[i] == '+' || s[i] == '-')) ++i;
-    std::size_t expDigits = 0;
-    while (i < n && IsDigit(s[i])) {
-      ++i;
-      ++expDigits;
+  const bool exact = significant <= 19;  // every digit is in m
+  int exponent = 0;
+  if (p < end && (*p == 'e' || *p == 'E')) {
+    ++p;
+    bool negativeExponent = false;
+    if (p < end && (*p == '+' || *p == '-')) {
+      negativeExponent = *p == '-';
+      ++p;
     }
-    if (expDigits == 0) return 0;
+    const char* const first = p;
+    while (p < end && IsDigit(*p)) {
+      if (exponent < 100000) exponent = exponent * 10 + (*p - '0');
+      ++p;
+    }
+    if (p == first) return 0;
+    if (negativeExponent) exponent = -exponent;
   }
-  if (i != n) return 0;
+  if (p != end) return 0;
 
-  // 2. The conversion, of the unsigned part: from_chars knows no '+'.
+  // 2. Fast path: m and 10^k are both exact doubles, so one multiplication or
+  //    division rounds the true value correctly (this needs plain double
+  //    arithmetic, as FLT_EVAL_METHOD 0 guarantees).
+  if (exact) {
+    if (m == 0) return negative ? -0.0 : 0.0;
+    const int e10 = scale + exponent;
+    if (m <= (std::uint64_t{1} << 53) && e10 >= -22 && e10 <= 22) {
+      const double v =
+          e10 < 0 ? static_cast<double>(m) / kPow10[-e10] : static_cast<double>(m) * kPow10[e10];
+      return negative ? -v : v;
+    }
+  }
+
+  // 3. Exact path for everything else: from_chars knows no '+', so it gets
+  //    the unsigned part.
   double v = 0;
-  const char* end = s.data() + n;
-  const auto r = std::from_chars(s.data() + mantissa, end, v, std::chars_format::general);
+  const auto r = std::from_chars(mantissa, end, v, std::chars_format::general);
   if (r.ec != std::errc() || r.ptr != end) return 0;  // out of range either way
   // A value too small for even a subnormal double rounds to zero: that reads
   // as 0 like any other number a double cannot hold.
-  if (v == 0 && nonzero) return 0;
+  if (v == 0) return 0;
   return negative ? -v : v;
 }

@@ -23,10 +23,6 @@ enum : unsigned char {
   kTab,    // ends a token while splitting, dropped after
 };
 
-constexpr bool IsLeadByte(unsigned char c) {
-  return (c >= 0x80 && c <= 0x9F) || c >= 0xE0;
-}
-
 constexpr std::array<unsigned char, 256> MakeByteClasses() {
   std::array<unsigned char, 256> cls{};
   for (int c = 0; c < 256; ++c) {
@@ -45,6 +41,18 @@ constexpr std::array<unsigned char, 256> MakeByteClasses() {
 
 constexpr std::array<unsigned char, 256> kByteClass = MakeByteClasses();
 
+// Bytes taken as they are once splitting is off.
+constexpr std::array<bool, 256> MakeLiteral() {
+  std::array<bool, 256> lit{};
+  for (int c = 0; c < 256; ++c) {
+    const unsigned char k = kByteClass[c];
+    lit[c] = k == kLit || k == kSpace || k == kQuote || k == kEqual;
+  }
+  return lit;
+}
+
+constexpr std::array<bool, 256> kLiteral = MakeLiteral();
+
 constexpr bool IsLead(unsigned char c) {
   return kByteClass[c] == kLead;
 }
@@ -59,57 +67,65 @@ TJwwTokens ParseTokens;
 // Tokenizer
 
 void JwwTokenize(std::string_view line, std::string& scratch, TJwwTokens& out) {
-  // The tokens never hold more bytes than the line, so sizing the scratch
-  // once keeps every view valid.
-  scratch.resize(line.size());
-  char* const d = scratch.data();
-  const auto* s = reinterpret_cast<const unsigned char*>(line.data());
+  // The line is copied into the scratch and split there in place: a token
+  // is a view of the scratch, and bytes are only moved once one was dropped
+  // before them. The scratch only grows, so no line clears or allocates.
   const std::size_t n = line.size();
+  if (scratch.size() < n) scratch.resize(n);
+  char* const d = scratch.data();
+  if (n != 0) std::memmove(d, line.data(), n);
+  const auto* u = reinterpret_cast<const unsigned char*>(d);
+  // Tokens past N are empty; only those the last line filled need clearing.
+  const int before = out.N < 0 || out.N > JwwMaxTokens ? JwwMaxTokens : out.N;
 
-  std::size_t start[JwwMaxTokens + 1] = {};
-  std::size_t stop[JwwMaxTokens + 1] = {};
   int cur = 1;
-  std::size_t len = 0;  // bytes written to scratch
-  std::size_t i = 0;
-  bool full = false;  // the 32nd token ended: the rest of the line is dropped
+  std::size_t start = 0;  // of the current token
+  std::size_t w = 0;      // bytes kept so far; never ahead of i
+  std::size_t i = 0;      // next byte of the line
+
+  // Keeps the run [i, j) of bytes taken as they are.
+  auto keep = [&](std::size_t j) {
+    if (w != i) std::memmove(d + w, d + i, j - i);
+    w += j - i;
+    i = j;
+  };
 
   // While splitting.
   while (i < n) {
-    const unsigned char c = s[i];
-    switch (kByteClass[c]) {
+    std::size_t j = i;
+    while (j < n && kByteClass[u[j]] == kLit) ++j;
+    if (j != i) {
+      keep(j);
+      if (i >= n) break;
+    }
+    switch (kByteClass[u[i]]) {
+      case kSpace:
+      case kTab:
+        ++i;
+        if (w > start) {
+          out.T[cur] = std::string_view(d + start, w - start);
+          if (cur == JwwMaxTokens) goto full;  // the rest of the line is dropped
+          ++cur;
+          start = w;
+        }
+        continue;
       case kLead:
         if (i + 1 >= n) {
           i = n;  // a lead byte at the end of the line is dropped
           break;
         }
-        d[len++] = static_cast<char>(c);
-        d[len++] = static_cast<char>(s[i + 1]);
+        d[w] = d[i];
+        d[w + 1] = d[i + 1];
+        w += 2;
         i += 2;
         continue;
       case kQuote:
         ++i;
         goto literal;
       case kEqual:
-        d[len++] = '=';
+        d[w++] = '=';
         ++i;
         goto literal;
-      case kSpace:
-      case kTab:
-        ++i;
-        if (len > start[cur]) {
-          stop[cur] = len;
-          if (cur == JwwMaxTokens) {
-            full = true;
-            goto done;
-          }
-          ++cur;
-          start[cur] = len;
-        }
-        continue;
-      case kLit:
-        d[len++] = static_cast<char>(c);
-        ++i;
-        continue;
       default:
         ++i;
         continue;
@@ -121,24 +137,29 @@ literal:
   // After a double quote or an equals sign the rest of the line joins the
   // current token: blanks, quotes and equals signs literally.
   while (i < n) {
-    const unsigned char c = s[i];
-    const unsigned char k = kByteClass[c];
-    if (k == kLead) {
+    std::size_t j = i;
+    while (j < n && kLiteral[u[j]]) ++j;
+    if (j != i) {
+      keep(j);
+      if (i >= n) break;
+    }
+    if (kByteClass[u[i]] == kLead) {
       if (i + 1 >= n) break;
-      d[len++] = static_cast<char>(c);
-      d[len++] = static_cast<char>(s[i + 1]);
+      d[w] = d[i];
+      d[w + 1] = d[i + 1];
+      w += 2;
       i += 2;
     } else {
-      if (k != kDrop && k != kTab) d[len++] = static_cast<char>(c);
-      ++i;
+      ++i;  // dropped
     }
   }
 
 done:
-  if (!full) stop[cur] = len;
+  out.T[cur] = std::string_view(d + start, w - start);
+full:
   out.N = cur;
-  for (int k = 0; k <= JwwMaxTokens; ++k) out.T[k] = std::string_view();
-  for (int k = 1; k <= cur; ++k) out.T[k] = std::string_view(d + start[k], stop[k] - start[k]);
+  out.T[0] = std::string_view();
+  for (int k = cur + 1; k <= before; ++k) out.T[k] = std::string_view();
 }
 
 std::size_t JwwCutLength(std::string_view s, std::size_t limit) {

@@ -1,9 +1,11 @@
 // The strict number readers of the exchange file.
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <random>
 #include <string>
 
 #include "MyFunc.h"
@@ -128,6 +130,30 @@ TEST(TextToFloat, NeverGivesInfinityOrNaNAndKeepsSubnormals) {
   // A literal zero is a number, not an underflow.
   EXPECT_EQ(TextToFloat("0.000"), 0.0);
   EXPECT_EQ(TextToFloat("0e-999"), 0.0);
+}
+
+// The short-decimal fast path against the exact conversion, on random texts
+// of every digit count and exponent around the fast path's limits.
+TEST(TextToFloat, AgreesWithTheExactConversion) {
+  std::mt19937_64 rng(11);
+  for (int round = 0; round < 200000; ++round) {
+    std::string s;
+    if (rng() % 2) s += '-';
+    const int intDigits = static_cast<int>(rng() % 12);
+    const int fracDigits = static_cast<int>(rng() % 14);
+    for (int k = 0; k < intDigits; ++k) s += static_cast<char>('0' + rng() % 10);
+    if (fracDigits != 0 || intDigits == 0) {
+      s += '.';
+      for (int k = 0; k < fracDigits; ++k) s += static_cast<char>('0' + rng() % 10);
+      if (fracDigits == 0) s += '5';
+    }
+    if (rng() % 4 == 0) s += "e" + std::to_string(static_cast<int>(rng() % 60) - 30);
+    const char* first = s.data() + (s[0] == '-' ? 1 : 0);
+    double want = 0;
+    std::from_chars(first, s.data() + s.size(), want);
+    if (s[0] == '-') want = -want;
+    ASSERT_EQ(TextToFloat(s), want) << s;
+  }
 }
 
 }  // namespace

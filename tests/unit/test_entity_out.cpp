@@ -174,6 +174,34 @@ TEST(EntityOut, StripBlanksDecidesWhatIsVisible) {
   }
 }
 
+// The text writer tests visibility in place; it must agree with
+// StripBlanks on every string of up to two bytes and on three-byte strings
+// of the bytes where the rules switch.
+TEST(EntityOut, VisibilityAgreesWithStripBlanksEverywhere) {
+  JwwInit();
+  auto check = [](const std::string& t) {
+    JwwClearOut();
+    JwwOutText(0, t, 0, 0, 1, 0);
+    ASSERT_EQ(JwwOutCount() == 0, StripBlanks(t).empty()) << testing::PrintToString(t);
+  };
+  check("");
+  for (int a = 0; a < 256; ++a) {
+    for (int b = 0; b < 256; ++b) {
+      check(std::string{static_cast<char>(a), static_cast<char>(b)});
+    }
+    check(std::string(1, static_cast<char>(a)));
+  }
+  const unsigned char edges[] = {0x00, 0x1F, 0x20, 0x21, 0x40, 0x7F, 0x80, 0x81,
+                                 0x9F, 0xA0, 0xDF, 0xE0, 0xFD, 0xFE, 0xFF};
+  for (unsigned char a : edges) {
+    for (unsigned char b : edges) {
+      for (unsigned char c : edges) {
+        check(std::string{static_cast<char>(a), static_cast<char>(b), static_cast<char>(c)});
+      }
+    }
+  }
+}
+
 TEST(EntityOut, Dimensions) {
   RunCases({
       {"with its own value",

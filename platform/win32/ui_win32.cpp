@@ -49,7 +49,8 @@ namespace {
 
 constexpr wchar_t kAppClass[] = L"JwwApplication";
 constexpr wchar_t kFormClass[] = L"JwwForm";
-constexpr int kFirstControlId = 100;  // below it: IDOK, IDCANCEL
+constexpr int kFirstControlId = 100;   // below it: IDOK, IDCANCEL
+constexpr UINT kAppHide = WM_APP + 1;  // the application window leaves the screen again
 
 // UTF-8 to UTF-16; invalid sequences become U+FFFD as the system converts them.
 std::wstring Widen(std::string_view text) {
@@ -71,6 +72,7 @@ struct AppState {
   std::wstring Title;
   HWND Window = nullptr;
   TForm* MainForm = nullptr;
+  bool Minimized = false;  // the form is hidden with the minimised application
   bool ClassesRegistered = false;
 };
 AppState& App() {
@@ -435,6 +437,8 @@ LRESULT CALLBACK FormWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
       if ((wParam & 0xFFF0) == SC_MINIMIZE && App().Window) {
         HWND focus = GetFocus();
         if (focus && IsChild(hwnd, focus)) self->FocusKept = focus;
+        ShowWindow(hwnd, SW_HIDE);
+        App().Minimized = true;
         ShowWindow(App().Window, SW_MINIMIZE);
         return 0;
       }
@@ -473,16 +477,21 @@ LRESULT CALLBACK AppWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
       }
       break;
-    case WM_SYSCOMMAND:
-      if ((wParam & 0xFFF0) == SC_RESTORE) {
-        const LRESULT result = DefWindowProcW(hwnd, msg, wParam, lParam);
+    case WM_SIZE:
+      // Restored from the task bar: the form comes back, and the
+      // application window goes back off the screen with no size.
+      if (wParam != SIZE_MINIMIZED && App().Minimized) {
+        App().Minimized = false;
+        PostMessageW(hwnd, kAppHide, 0, 0);
         if (form) {
           ShowWindow(form, SW_SHOW);
-          SetActiveWindow(form);
+          SetForegroundWindow(form);
         }
-        return result;
       }
       break;
+    case kAppHide:  // after the restore has settled
+      SetWindowPos(hwnd, nullptr, -32000, -32000, 0, 0, SWP_NOZORDER | SWP_NOACTIVATE);
+      return 0;
     default:
       break;
   }

@@ -54,12 +54,14 @@ void RotatePoint(double x, double y, double cx, double cy, double angle, double&
   oy = RotateY(x, y, cx, cy, angle);
 }
 
+// The x of RotatePoint alone: (c (x - cx) + cx) - s (y - cy).
 double RotateX(double x, double y, double cx, double cy, double angle) {
   const JwwWide c = std::cos(static_cast<JwwWide>(angle));
   const JwwWide s = std::sin(static_cast<JwwWide>(angle));
   return ToDouble((c * (static_cast<JwwWide>(x) - cx) + cx) - s * (static_cast<JwwWide>(y) - cy));
 }
 
+// The y of RotatePoint alone: (s (x - cx) + cy) + c (y - cy).
 double RotateY(double x, double y, double cx, double cy, double angle) {
   const JwwWide c = std::cos(static_cast<JwwWide>(angle));
   const JwwWide s = std::sin(static_cast<JwwWide>(angle));

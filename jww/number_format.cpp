@@ -26,10 +26,10 @@
 //  - Every other value: k and f from the binary value times a 128-bit power
 //    of ten, see TableDigits. It gives up only when f lies too close to the
 //    threshold for its precision (about one value in 2^59).
-//  - Those (tiny, subnormal and huge values): std::to_chars in
+//  - The values that the table path gives up on: std::to_chars in
 //    scientific form with 17 digits after the point, which is |x| correctly
 //    rounded to 18 significant digits, ties to even; then the 16th-digit
-//    rounding. See ExactDigits.
+//    rounding. See ExactDigits. The tests use this path as their oracle.
 //
 // Non-finite values never reach the writer (the reader yields only finite
 // numbers and the operation keeps them out of every record); should one come,
@@ -874,6 +874,8 @@ inline void ScaleByPow10(uint64_t m, int q, int E, uint64_t& k, uint64_t& F) {
   const U128 lo = static_cast<U128>(m) * p.Lo;
   const U128 hi = static_cast<U128>(m) * p.Hi + (lo >> 64);
   // y = product * 2^(q + Exp2); k * 2^64 + F = y * 2^64 = hi * 2^(q + Exp2 + 128).
+  // The product lies in [2^190, 2^192) and y in (10^13, 10^16) even with E
+  // one off, so the shift is between 8 and 21.
   const int shift = -(q + p.Exp2) - 128;
   const U128 X = hi >> shift;
   k = static_cast<uint64_t>(X >> 64);

@@ -150,7 +150,8 @@ int LineCircleCross(double x1, double y1, double x2, double y2, double cx, doubl
 // the double range (a flatness like 1e-300, huge coordinates) or the input
 // is non-finite, so that no infinity or NaN is ever written. A negative
 // flatness mirrors the frame and is undone on the way back: it gives the
-// ellipse of flatness |k|.
+// ellipse of flatness |k|. P1 = P2 is the horizontal line of the frame,
+// which is the line through P1 along the tilt direction.
 int LineEllipseCross(double x1, double y1, double x2, double y2, double cx, double cy, double r,
                      double k, double tilt, double& ix1, double& iy1, double& ix2, double& iy2) {
   const auto endpoints = [&] {

@@ -289,6 +289,17 @@ TEST(LineEllipseCross, HitsLieOnTheEllipseAndTheLineInOrder) {
   }
 }
 
+TEST(LineEllipseCross, ZeroLengthSegmentRunsAlongTheTilt) {
+  // P1 = P2 is horizontal in the ellipse's frame: along the r axis.
+  const double tilt = kPi / 6;
+  const Hits h = Ellipse(1, 2, 1, 2, 1, 2, 10, 0.5, tilt);
+  ASSERT_EQ(h.count, 2);
+  EXPECT_NEAR(h.x1, 1 + 10 * std::cos(tilt), 1e-12);
+  EXPECT_NEAR(h.y1, 2 + 10 * std::sin(tilt), 1e-12);
+  EXPECT_NEAR(h.x2, 1 - 10 * std::cos(tilt), 1e-12);
+  EXPECT_NEAR(h.y2, 2 - 10 * std::sin(tilt), 1e-12);
+}
+
 TEST(LineEllipseCross, ANegativeFlatnessIsTheMirroredFrame) {
   for (double tilt : {0.0, 0.6, 2.2}) {
     const Hits a = Ellipse(-4, 1, 7, 3, 1, 1, 6, 0.4, tilt);

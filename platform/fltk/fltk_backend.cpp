@@ -29,7 +29,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -373,23 +372,19 @@ int RadioItem::handle(int event) {
   return Fl_Round_Button::handle(event);
 }
 
-class FormWindow : public Fl_Double_Window {
- public:
-  FormWindow(int w, int h, const char* caption) : Fl_Double_Window(w, h, caption) {}
-};
-
 }  // namespace
 
 struct TForm::Impl {
   TForm* Form = nullptr;
-  std::unique_ptr<FormWindow> Win;
+  // The icon images first, so that the window goes before them.
+  std::unique_ptr<Fl_Pixmap> Pix32, Pix16;
+  std::unique_ptr<Fl_RGB_Image> Icon32, Icon16;
+  std::unique_ptr<Fl_Double_Window> Win;
   std::vector<Fl_Widget*> Widgets;  // per control of the spec, in spec order
   std::vector<std::string> Names;
   Extents Frame;
   int Left = 0, Top = 0;  // outer frame, as last set
   bool Closed = false;
-  std::unique_ptr<Fl_Pixmap> Pix32, Pix16;
-  std::unique_ptr<Fl_RGB_Image> Icon32, Icon16;
 
   static void ButtonClicked(Fl_Widget* w, void* impl) {
     auto* self = static_cast<Impl*>(impl);
@@ -402,8 +397,8 @@ struct TForm::Impl {
     }
   }
 
-  // The window's own callback: the close box (and Escape when no cancel
-  // button took it).
+  // The window's own callback: the close box closes the form; an Escape
+  // that no cancel button took does nothing.
   static void WindowCallback(Fl_Widget*, void* impl) {
     auto* self = static_cast<Impl*>(impl);
     if (Fl::event() == FL_SHORTCUT && Fl::event_key() == FL_Escape) return;
@@ -419,7 +414,7 @@ struct TForm::Impl {
     fl_font(font, size);
     const int fontHeight = fl_height();
 
-    Win = std::make_unique<FormWindow>(spec.ClientWidth, spec.ClientHeight, nullptr);
+    Win = std::make_unique<Fl_Double_Window>(spec.ClientWidth, spec.ClientHeight, nullptr);
     Win->copy_label(spec.Caption.c_str());
     Win->color(bg);
     Win->xclass("extendtocurve");

@@ -3,8 +3,8 @@
 // Window structure: a hidden-looking application window of zero size owns
 // the form and carries the application title, so the task-bar button shows
 // the title while the form shows its own caption (an owned window has no
-// task-bar button). Minimising the form minimises the application window,
-// which hides and restores its owned form with it.
+// task-bar button). Minimising the form hides it and minimises the
+// application window; restoring that brings the form back.
 //
 // The form is a plain top-level window whose controls are its children; the
 // message loop passes every message through IsDialogMessage, which gives Tab
@@ -95,7 +95,7 @@ bool RegisterClasses() {
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof wc;
   wc.hInstance = instance;
-  wc.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
+  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   wc.hIcon = loadIcon(SM_CXICON, SM_CYICON);
   wc.hIconSm = loadIcon(SM_CXSMICON, SM_CYSMICON);
 

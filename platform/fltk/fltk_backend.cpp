@@ -461,26 +461,33 @@ struct TForm::Impl {
     Win->icons(icons, 2);
   }
 
+  static void SetText(Window xid, const char* utf8Property, Atom icccmProperty,
+                      const std::string& text) {
+    XChangeProperty(fl_display, xid, AtomOf(utf8Property), AtomOf("UTF8_STRING"), 8,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(text.c_str()),
+                    static_cast<int>(text.size()));
+    char* list[] = {const_cast<char*>(text.c_str())};
+    XTextProperty prop{};
+    if (Xutf8TextListToTextProperty(fl_display, list, 1, XStdICCTextStyle, &prop) >= Success) {
+      XSetTextProperty(fl_display, xid, &prop, icccmProperty);
+      if (prop.value != nullptr) XFree(prop.value);
+    }
+  }
+
   // Client position for the outer position that the form asked for.
   void Place() {
     if (!Win) return;
     Win->position(Left + Frame.Left, Top + Frame.Top);
   }
 
+  // The caption as the title and the application title as the icon name,
+  // each in the UTF-8 property and in the ICCCM one (compound text where
+  // the text is not Latin-1), so that every window manager shows them.
   void SetTitleProperties() {
     if (!Win || !Win->shown()) return;
     const Window xid = fl_xid(Win.get());
-    const Atom utf8 = AtomOf("UTF8_STRING");
-    const auto* bytes = reinterpret_cast<const unsigned char*>(g_title.c_str());
-    const int n = static_cast<int>(g_title.size());
-    XChangeProperty(fl_display, xid, AtomOf("_NET_WM_ICON_NAME"), utf8, 8, PropModeReplace, bytes,
-                    n);
-    char* list[] = {const_cast<char*>(g_title.c_str())};
-    XTextProperty prop{};
-    if (Xutf8TextListToTextProperty(fl_display, list, 1, XStdICCTextStyle, &prop) >= Success) {
-      XSetWMIconName(fl_display, xid, &prop);
-      if (prop.value != nullptr) XFree(prop.value);
-    }
+    SetText(xid, "_NET_WM_NAME", XA_WM_NAME, Form->Spec().Caption);
+    SetText(xid, "_NET_WM_ICON_NAME", XA_WM_ICON_NAME, g_title);
     SetMotifHints(xid);
   }
 };

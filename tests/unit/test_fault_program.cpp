@@ -1,0 +1,190 @@
+// The whole program, through the scripted backend, on a file system that
+// fails: whatever step of writing the exchange file fails, on whatever way
+// the dialog ends, the dialog still closes and frees the store, and neither
+// the exchange file nor a temporary file is left behind; a read that fails
+// part-way still lets OK write back the entities read before the failure.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "JwwGaibu.h"
+#include "Unit1.h"
+#include "file_io.h"
+#include "headless/headless.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace hl = ui::headless;
+
+// The real files, failing at one chosen step.
+class FailingIo : public TJwwStdFileIo {
+ public:
+  enum class Step { None, OpenWrite, Write, Flush, CloseWrite, Rename, Read };
+  Step fail = Step::None;
+  int failWriteAt = 0;        // 1-based Write call that fails
+  std::size_t readLimit = 0;  // with Step::Read: bytes delivered before the failure
+
+  int writes = 0;
+  std::size_t readBytes = 0;
+
+  bool OpenWrite(const fs::path& p) override {
+    return fail != Step::OpenWrite && TJwwStdFileIo::OpenWrite(p);
+  }
+  bool Write(const char* data, std::size_t size) override {
+    if (fail == Step::Write && ++writes == failWriteAt) {
+      TJwwStdFileIo::Write(data, size / 2);  // part of it reaches the disk
+      return false;
+    }
+    if (fail != Step::Write) ++writes;
+    return TJwwStdFileIo::Write(data, size);
+  }
+  bool Flush() override { return TJwwStdFileIo::Flush() && fail != Step::Flush; }
+  bool CloseWrite() override { return TJwwStdFileIo::CloseWrite() && fail != Step::CloseWrite; }
+  bool Rename(const fs::path& from, const fs::path& to) override {
+    return fail != Step::Rename && TJwwStdFileIo::Rename(from, to);
+  }
+  bool Read(char* buf, std::size_t size, std::size_t& got) override {
+    if (fail != Step::Read) return TJwwStdFileIo::Read(buf, size, got);
+    if (readBytes + size > readLimit) size = readLimit - readBytes;
+    const bool ok = TJwwStdFileIo::Read(buf, size, got);
+    readBytes += got;
+    return ok && readBytes < readLimit;
+  }
+};
+
+// A circle and `n` segments outside it, each line 17 bytes; the written
+// selection runs to about 17 * n bytes, several write blocks for n = 200000.
+constexpr std::size_t kHead = 11;  // "ci 0 0 10\r\n"
+constexpr std::size_t kLine = 17;  // "20 1000 30 1000\r\n"
+std::string Selection(int n) {
+  std::string f = "ci 0 0 10\r\n";
+  for (int i = 0; i < n; ++i) {
+    const std::string v = std::to_string(1000 + i % 9000);
+    f += "20 " + v + " 30 " + v + "\r\n";
+  }
+  return f;
+}
+
+class FaultProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("jww-fault-program-" +
+            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    JwwSetFileIo(&io_);
+  }
+  void TearDown() override {
+    JwwSetFileIo(nullptr);
+    fs::remove_all(dir_);
+  }
+
+  fs::path File() const { return dir_ / "JWC_TEMP.TXT"; }
+  void Put(const std::string& bytes) { std::ofstream(File(), std::ios::binary) << bytes; }
+  std::string Get() const {
+    std::ifstream in(File(), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  std::vector<std::string> FolderContents() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir_))
+      names.push_back(e.path().filename().string());
+    return names;
+  }
+
+  const hl::Result& Run(std::vector<hl::Step> steps) {
+    hl::Script s;
+    s.Steps = std::move(steps);
+    s.ExeName = dir_ / "extendtocurve";
+    hl::SetScript(s);
+    TForm1 form;
+    Form1 = &form;
+    ui::Application::Run(form);
+    Form1 = nullptr;
+    return hl::LastResult();
+  }
+
+  // The dialog closed and the store was freed.
+  static void ExpectEndedNormally(const hl::Result& r) {
+    EXPECT_TRUE(r.Closed);
+    ASSERT_FALSE(r.Events.empty());
+    EXPECT_EQ(r.Events.back(), "Close");
+    EXPECT_EQ(Jww.RefCount, 0);
+    EXPECT_EQ(Jww.Out.Count(), 0);
+    EXPECT_EQ(Jww.Lines.Capacity(), 0);
+    EXPECT_TRUE(Jww.LyState.empty());
+  }
+
+  FailingIo io_;
+  fs::path dir_;
+};
+
+TEST_F(FaultProgram, FailedWriteLeavesNoFileOnEveryEnding) {
+  using Step = FailingIo::Step;
+  const std::string selection = Selection(200000);
+
+  // How many blocks OK writes, with nothing failing.
+  Put(selection);
+  io_ = FailingIo{};
+  Run({hl::PressEnter()});
+  const int blocks = io_.writes;
+  ASSERT_GE(blocks, 3);
+  ASSERT_GT(Get().size(), selection.size() / 2);
+
+  struct Ending {
+    const char* name;
+    hl::Step step;
+  };
+  const Ending endings[] = {
+      {"OK", hl::PressEnter()}, {"Cancel", hl::Click("Button2")}, {"close box", hl::CloseBox()}};
+  struct Fault {
+    std::string name;
+    Step step;
+    int writeAt;
+  };
+  std::vector<Fault> faults = {{"open", Step::OpenWrite, 0},
+                               {"flush", Step::Flush, 0},
+                               {"close", Step::CloseWrite, 0},
+                               {"rename", Step::Rename, 0}};
+  for (int w = 1; w <= blocks; ++w)
+    faults.push_back({"write " + std::to_string(w), Step::Write, w});
+
+  for (const Ending& e : endings) {
+    for (const Fault& f : faults) {
+      // Cancel and the close box write "hq" in one block.
+      if (f.step == Step::Write && f.writeAt > 1 && std::string(e.name) != "OK") continue;
+      SCOPED_TRACE(std::string(e.name) + ", failing at " + f.name);
+      Put(selection);
+      io_ = FailingIo{};
+      io_.fail = f.step;
+      io_.failWriteAt = f.writeAt;
+      const hl::Result& r = Run({e.step});
+      ExpectEndedNormally(r);
+      EXPECT_EQ(FolderContents(), std::vector<std::string>{});
+    }
+  }
+}
+
+// The read stops inside line 501 of the segments: OK works on the circle and
+// the 500 segments before it, and the file receives them.
+TEST_F(FaultProgram, FailedReadStillWritesWhatWasRead) {
+  Put(Selection(2000));
+  io_.fail = FailingIo::Step::Read;
+  io_.readLimit = kHead + 500 * kLine + 5;
+  const hl::Result& r = Run({hl::PressEnter()});
+  ExpectEndedNormally(r);
+
+  const std::string out = Get();
+  const std::string head = "lg0\r\nly0\r\nlc1\r\nlt1\r\nlw0\r\nhd\r\nci 0 0 10\r\n";
+  ASSERT_EQ(out.substr(0, head.size()), head);
+  std::string rest = out.substr(head.size());
+  EXPECT_EQ(rest, Selection(500).substr(kHead));
+}
+
+}  // namespace

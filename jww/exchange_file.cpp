@@ -2,6 +2,8 @@
 // rules, the reader, the output line list and the file writer.
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
@@ -57,6 +59,34 @@ constexpr bool IsLead(unsigned char c) {
   return kByteClass[c] == kLead;
 }
 
+// From u[i], skips whole words of eight plain ASCII bytes and stops at or
+// before the first byte that may need a rule: any byte with its high bit
+// set, a control byte, and while splitting a blank, a double quote or an
+// equals sign. The borrow tricks below flag the lowest such byte exactly;
+// flags above it may be false alarms and are never used. The caller's byte
+// loop goes on from the result.
+template <bool Literal>
+std::size_t SkipWords(const unsigned char* u, std::size_t i, std::size_t n) {
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    constexpr std::uint64_t kHighs = 0x8080808080808080u;
+    while (n - i >= 8) {
+      std::uint64_t v;
+      std::memcpy(&v, u + i, 8);
+      std::uint64_t stop = v | ((v - kOnes * (Literal ? 0x20 : 0x21)) & ~v);  // high, or below
+      if constexpr (!Literal) {
+        const std::uint64_t quote = v ^ (kOnes * '"');
+        const std::uint64_t equal = v ^ (kOnes * '=');
+        stop |= ((quote - kOnes) & ~quote) | ((equal - kOnes) & ~equal);
+      }
+      stop &= kHighs;
+      if (stop != 0) return i + static_cast<std::size_t>(std::countr_zero(stop) >> 3);
+      i += 8;
+    }
+  }
+  return i;
+}
+
 // The tokens of the line being parsed; reused from line to line.
 std::string ParseScratch;
 TJwwTokens ParseTokens;
@@ -92,7 +122,7 @@ void JwwTokenize(std::string_view line, std::string& scratch, TJwwTokens& out) {
 
   // While splitting.
   while (i < n) {
-    std::size_t j = i;
+    std::size_t j = SkipWords<false>(u, i, n);
     while (j < n && kByteClass[u[j]] == kLit) ++j;
     if (j != i) {
       keep(j);
@@ -137,7 +167,7 @@ literal:
   // After a double quote or an equals sign the rest of the line joins the
   // current token: blanks, quotes and equals signs literally.
   while (i < n) {
-    std::size_t j = i;
+    std::size_t j = SkipWords<true>(u, i, n);
     while (j < n && kLiteral[u[j]]) ++j;
     if (j != i) {
       keep(j);

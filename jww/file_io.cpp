@@ -2,6 +2,8 @@
 // goes through.
 #include "file_io.h"
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -116,6 +118,32 @@ TJwwFileIo* CurrentIo = nullptr;
 
 constexpr std::size_t kReadBlock = std::size_t{1} << 20;
 
+std::size_t Size(const char* from, const char* to) {
+  return static_cast<std::size_t>(to - from);
+}
+
+// The first LF or CR in [p, e), or e. Eight bytes at a time: a byte equal
+// to LF or CR becomes zero after the xor, and the lowest zero byte of a word
+// is found exactly by the borrow trick (higher ones may be false alarms,
+// which are never looked at).
+const char* FindLineEnd(const char* p, const char* e) {
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    constexpr std::uint64_t kHighs = 0x8080808080808080u;
+    while (e - p >= 8) {
+      std::uint64_t v;
+      std::memcpy(&v, p, 8);
+      const std::uint64_t lf = v ^ (kOnes * '\n');
+      const std::uint64_t cr = v ^ (kOnes * '\r');
+      const std::uint64_t hit = (((lf - kOnes) & ~lf) | ((cr - kOnes) & ~cr)) & kHighs;
+      if (hit != 0) return p + (std::countr_zero(hit) >> 3);
+      p += 8;
+    }
+  }
+  while (p < e && *p != '\n' && *p != '\r') ++p;
+  return p;
+}
+
 // Hands one line to the sink without its CRs: a CR before the LF belongs to
 // the line end, and any other CR is a lone one, which the format drops.
 void EmitLine(const char* begin, const char* end, std::string& clean, JwwLineSink sink,
@@ -168,20 +196,39 @@ bool JwwReadLines(const fs::path& path, JwwLineSink sink, void* context) {
         e = static_cast<const char*>(sub);
         end = true;
       }
-      while (p < e) {
-        const auto* lf =
-            static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(e - p)));
+      if (!carry.empty() && p < e) {
+        // The end of the line that the last block began.
+        const auto* lf = static_cast<const char*>(std::memchr(p, '\n', Size(p, e)));
         if (lf == nullptr) {
           carry.append(p, e);
-          break;
-        }
-        if (carry.empty()) {
-          EmitLine(p, lf, clean, sink, context);
+          p = e;
         } else {
           carry.append(p, lf);
           EmitLine(carry.data(), carry.data() + carry.size(), clean, sink, context);
           carry.clear();
+          p = lf + 1;
         }
+      }
+      while (p < e) {
+        const char* x = FindLineEnd(p, e);
+        if (x != e && *x == '\n') {  // LF
+          sink(context, std::string_view(p, Size(p, x)));
+          p = x + 1;
+          continue;
+        }
+        if (x + 1 < e && x[1] == '\n') {  // CR LF
+          sink(context, std::string_view(p, Size(p, x)));
+          p = x + 2;
+          continue;
+        }
+        // A lone CR, or a line that goes on in the next block.
+        const auto* lf =
+            x == e ? nullptr : static_cast<const char*>(std::memchr(x, '\n', Size(x, e)));
+        if (lf == nullptr) {
+          carry.append(p, e);
+          break;
+        }
+        EmitLine(p, lf, clean, sink, context);
         p = lf + 1;
       }
     }

@@ -105,21 +105,55 @@ TEST(Tokenizer, TokensBeyondNAreEmptyAfterALongerLine) {
   for (int k = 2; k <= JwwMaxTokens; ++k) EXPECT_TRUE(t.T[k].empty()) << k;
 }
 
-// Random bytes: the tokens never hold more than the line, never a byte the
-// rules drop, and re-tokenizing with the same scratch is stable.
-TEST(Tokenizer, RandomLinesStayInBounds) {
+// The splitting rules taken literally, one byte at a time, with all 32
+// tokens kept as strings: the oracle for the tokenizer.
+void ModelTokenize(std::string_view line, int& n, std::vector<std::string>& tokens) {
+  tokens.assign(JwwMaxTokens + 1, std::string());
+  int cur = 1;
+  bool split = true;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const auto c = static_cast<unsigned char>(line[i]);
+    if ((c >= 0x80 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFD)) {
+      if (i + 1 == line.size()) break;
+      tokens[cur] += line.substr(i, 2);
+      ++i;
+    } else if (split && c == '"') {
+      split = false;
+    } else if (split && c == '=') {
+      tokens[cur] += '=';
+      split = false;
+    } else if (split && (c == ' ' || c == '\t')) {
+      if (!tokens[cur].empty()) {
+        if (cur == JwwMaxTokens) break;  // the first 32 tokens are kept
+        ++cur;
+      }
+    } else if (c >= 0x20 && c <= 0xFD) {
+      tokens[cur] += static_cast<char>(c);
+    }
+  }
+  n = cur;
+}
+
+// Random lines from the bytes that matter, long enough to cross the
+// tokenizer's eight-byte steps, against the model; the same scratch and
+// token list are reused from line to line, as the reader does.
+TEST(Tokenizer, MatchesTheRulesOnRandomLines) {
+  const std::string alphabet = std::string("0123456789.-abcXYZ  \t\"=\x01\x1f\x7f\xfe\xff") +
+                               "\x80\x82\x9f\xa0\xdf\xe0\xfd" + std::string(1, '\0');
   std::mt19937 rng(7);
   std::string scratch;
   TJwwTokens t;
-  for (int round = 0; round < 2000; ++round) {
-    std::string line(rng() % 300, '\0');
-    for (char& c : line) c = static_cast<char>(rng() % 256);
+  std::vector<std::string> want;
+  for (int round = 0; round < 50000; ++round) {
+    std::string line(rng() % 120, ' ');
+    // Mostly plain bytes with now and then a special one, as in real files.
+    const auto rate = 2 + rng() % 30;
+    for (char& c : line) c = alphabet[rng() % (rng() % rate == 0 ? alphabet.size() : 14)];
+    int n = 0;
+    ModelTokenize(line, n, want);
     JwwTokenize(line, scratch, t);
-    ASSERT_GE(t.N, 1);
-    ASSERT_LE(t.N, JwwMaxTokens);
-    std::size_t total = 0;
-    for (int k = 1; k <= t.N; ++k) total += t.T[k].size();
-    ASSERT_LE(total, line.size());
+    ASSERT_EQ(t.N, n) << line;
+    for (int k = 1; k <= JwwMaxTokens; ++k) ASSERT_EQ(t.T[k], want[k]) << line << " token " << k;
   }
 }
 

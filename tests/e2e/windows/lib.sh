@@ -61,7 +61,9 @@ x_start() {
   local n fifo
   fifo=$(mktemp -u)
   mkfifo "$fifo"
-  Xvfb -displayfd 9 -screen 0 1024x768x24 -nolisten tcp 9>"$fifo" >/dev/null 2>&1 &
+  # No key repeat: a key held down by the tests is pressed once.
+  Xvfb -displayfd 9 -screen 0 1024x768x24 -nolisten tcp -ardelay 600000 9>"$fifo" \
+    >/dev/null 2>&1 &
   XVFB_PID=$!
   read -r -t 10 n <"$fifo" || n=
   rm -f "$fifo"

@@ -369,7 +369,8 @@ struct TJwwTokens {
   std::string_view T[JwwMaxTokens + 1];   // T[1]..T[N]; T[0] unused
 };
 // Splits a line into tokens. `scratch` holds the token bytes; it must outlive
-// the result.
+// the result. Tokens past N are empty. Reusing `out` and `scratch` from line
+// to line costs no allocation once the scratch holds the longest line.
 void JwwTokenize(std::string_view line, std::string& scratch, TJwwTokens& out);
 
 // Length of the longest prefix of `s` of at most `limit` bytes that does not

@@ -90,6 +90,7 @@ std::size_t SkipWords(const unsigned char* u, std::size_t i, std::size_t n) {
 // The tokens of the line being parsed; reused from line to line.
 std::string ParseScratch;
 TJwwTokens ParseTokens;
+constexpr std::size_t kKeepScratch = std::size_t{1} << 16;
 
 }  // namespace
 
@@ -213,8 +214,14 @@ void JwwParseLine(std::string_view line) {
 // Reader
 
 bool JwwReadFile(const fs::path& path) {
-  return JwwReadLines(
+  const bool ok = JwwReadLines(
       path, [](void*, std::string_view line) { JwwParseLine(line); }, nullptr);
+  // A huge line leaves a huge scratch behind; it is not needed any more.
+  if (ParseScratch.capacity() > kKeepScratch) {
+    ParseTokens = TJwwTokens{};
+    std::string().swap(ParseScratch);
+  }
+  return ok;
 }
 
 // ---------------------------------------------------------------------------

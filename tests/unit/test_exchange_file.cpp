@@ -370,6 +370,7 @@ TEST_F(FileTest, ReadFileParsesIntoTheStore) {
 TEST_F(FileTest, MissingFileReadsNothing) {
   EXPECT_FALSE(JwwReadFile(dir_ / "JWC_TEMP.TXT"));
   EXPECT_FALSE(JwwReadFile(dir_ / "no such folder" / "JWC_TEMP.TXT"));
+  EXPECT_FALSE(JwwReadFile(dir_));  // a folder is no file
   EXPECT_EQ(Jww.RefCount, 0);
   EXPECT_EQ(Jww.FileName, "");
 }

@@ -432,13 +432,9 @@ LRESULT CALLBACK FormWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
       if (self->FocusKept && IsWindow(self->FocusKept)) SetFocus(self->FocusKept);
       return 0;
     case WM_SYSCOMMAND:
-      // The form minimises with the application: its window takes the owned
-      // form off the screen and brings it back on restore.
+      // The form minimises with the application (see the application
+      // window's WM_SIZE).
       if ((wParam & 0xFFF0) == SC_MINIMIZE && App().Window) {
-        HWND focus = GetFocus();
-        if (focus && IsChild(hwnd, focus)) self->FocusKept = focus;
-        ShowWindow(hwnd, SW_HIDE);
-        App().Minimized = true;
         ShowWindow(App().Window, SW_MINIMIZE);
         return 0;
       }
@@ -478,9 +474,18 @@ LRESULT CALLBACK AppWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       break;
     case WM_SIZE:
-      // Restored from the task bar: the form comes back, and the
-      // application window goes back off the screen with no size.
-      if (wParam != SIZE_MINIMIZED && App().Minimized) {
+      if (wParam == SIZE_MINIMIZED) {
+        // Minimised, from the form or from the task bar: the form leaves the
+        // screen, keeping the control that had the focus.
+        if (form && IsWindowVisible(form)) {
+          HWND focus = GetFocus();
+          if (focus && IsChild(form, focus)) App().MainForm->impl()->FocusKept = focus;
+          ShowWindow(form, SW_HIDE);
+          App().Minimized = true;
+        }
+      } else if (App().Minimized) {
+        // Restored: the form comes back, and the application window goes
+        // back off the screen with no size.
         App().Minimized = false;
         PostMessageW(hwnd, kAppHide, 0, 0);
         if (form) {

@@ -468,8 +468,9 @@ void TWriter::Header() {
 
 void TWriter::Entities(std::uint64_t count) {
   // The curve of the operation comes first, centred in the drawing, so that
-  // about a fifth of all endpoints lie inside it.
-  Line("ci 0 0 5000");
+  // about a fifth of all endpoints lie inside it. It is written as a full
+  // circular arc: the first arc wins over every circle, and arcs follow.
+  Line("ci 0 0 5000 0 360 1 0");
   entities_ = 1;
   while (entities_ < count) {
     precise_ = rng_.Chance(300);

@@ -154,17 +154,26 @@ inline void CheckRecordNumbers(std::string_view e) {
 }
 
 // Every entry: size, two-byte characters, and the numbers of record entries.
+// An entry that ends in a double quote takes the next entry onto its line:
+// that must be a text or dimension header and its string, or a font record
+// (whose name may end in a double quote) and an empty entry.
+inline bool IsFontRecord(std::string_view e) {
+  return e.rfind("cn\"$", 0) == 0;
+}
+
 inline void CheckEntries(const std::vector<std::string>& entries) {
-  bool stringNext = false;
   for (const std::string& e : entries) {
     FUZZ_CHECK(e.size() <= JwwMaxEntry, "entry longer than 255 bytes", e);
     FUZZ_CHECK(!EndsInsideTwoByte(e), "entry ends inside a two-byte character", e);
-    if (stringNext) {
-      stringNext = false;  // the string of a text: any bytes
-      continue;
-    }
+  }
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const std::string& e = entries[i];
     CheckRecordNumbers(e);
-    stringNext = EndsInQuote(e);
+    if (!EndsInQuote(e)) continue;
+    if (IsFontRecord(e) && i + 1 < entries.size())
+      FUZZ_CHECK(entries[i + 1].empty(), "a record is joined onto the font record's line",
+                 entries[i + 1]);
+    ++i;  // the string of a text, or the empty entry after a font record
   }
 }
 
@@ -187,13 +196,18 @@ inline std::string ExpectedFile(const std::vector<std::string>& entries) {
 // The entity part of an output list from position `from` on: entity records
 // (texts joined with their strings), dimension and polyline brackets; the
 // attribute, flag and header records are left out, since the attribute state
-// in force decides which of them are needed.
+// in force decides which of them are needed, and so are empty polyline
+// brackets.
 inline std::vector<std::string> EntityPart(const std::vector<std::string>& entries,
                                            std::size_t from = 0) {
   static constexpr std::string_view kAttr[] = {"lg", "ly", "lc", "lt", "lw", "cn", "cc", "pn"};
   std::vector<std::string> v;
   for (std::size_t i = from; i < entries.size(); ++i) {
     const std::string& e = entries[i];
+    if (IsFontRecord(e)) {
+      if (EndsInQuote(e)) ++i;  // and the empty entry that ends its line
+      continue;
+    }
     if (EndsInQuote(e)) {
       v.push_back(e + (i + 1 < entries.size() ? entries[i + 1] : std::string()));
       ++i;
@@ -202,10 +216,34 @@ inline std::vector<std::string> EntityPart(const std::vector<std::string>& entri
     bool skip = e == "bz" || e == "hd" || (e.size() == 2 && e[0] == 'z');
     for (std::string_view a : kAttr)
       if (e.rfind(a, 0) == 0) skip = true;
-    if (!skip) v.push_back(e);
+    if (skip) continue;
+    // A polyline whose segments all had zero length leaves an empty
+    // bracket, which reads back as nothing.
+    if (e == "#" && !v.empty() && v.back() == "pl") {
+      v.pop_back();
+      continue;
+    }
+    v.push_back(e);
   }
   return v;
 }
+
+// Two lists of records must be equal; on a difference prints the first one.
+inline void CheckSameRecords(const std::vector<std::string>& a, const std::vector<std::string>& b,
+                             const char* what, std::string_view input, const char* file, int line) {
+  if (a == b) return;
+  std::size_t i = 0;
+  while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
+  std::fprintf(stderr, "\nfirst difference at record %zu of %zu / %zu:\n", i, a.size(), b.size());
+  for (std::size_t k = i >= 2 ? i - 2 : 0; k < i + 3; ++k) {
+    std::fprintf(stderr, "  %zu: [%s] [%s]\n", k, k < a.size() ? a[k].c_str() : "-",
+                 k < b.size() ? b[k].c_str() : "-");
+  }
+  Fail(what, input, file, line);
+}
+
+#define FUZZ_CHECK_SAME(a, b, what, input) \
+  ::fuzz::CheckSameRecords(a, b, what, input, __FILE__, __LINE__)
 
 // The store's own invariants after reading.
 inline void CheckStore() {

@@ -1,7 +1,7 @@
 // A whole exchange file, any bytes, through the program's job without a
-// window: the reader, the attribute reset, the extend operation with each
-// fixed side, the file writer; then the file written is read back and
-// written again by the store writer.
+// window: the reader, the attribute reset, the extend operation (the fixed
+// side chosen by the input), the file writer; then the file written is read
+// back and written again by the store writer.
 //
 // Checks: the store's invariants; the output list passes the entry and
 // number checks; the file holds exactly the list, joined and ended as the
@@ -89,13 +89,39 @@ std::vector<std::string> ReadAndWriteAll(const fs::path& file, std::string_view 
   fuzz::CheckStore();
   JwwResetAttr();
   JwwWriteAll(-1, -1, -1, -1, -1, -1, -1, 0, nullptr, nullptr);
-  return fuzz::OutEntries();
+  std::vector<std::string> out = fuzz::OutEntries();
+  fuzz::CheckEntries(out);
+  return out;
 }
 
 std::size_t AfterHd(const std::vector<std::string>& out) {
   for (std::size_t i = 0; i < out.size(); ++i)
     if (out[i] == "hd") return i + 1;
   return out.size();
+}
+
+// The job with one fixed side; then what it wrote is read back and written
+// again, twice.
+void RunAndReadBack(const fs::path& in, const fs::path& file, const fs::path& again, int side,
+                    std::string_view input) {
+  JwwInit();
+  JwwReadFile(in);
+  fuzz::CheckStore();
+  JwwResetAttr();
+  ExtendToCurve(side, nullptr);
+  const std::vector<std::string> out1 = WriteAndCheck(file, input);
+  JwwDone();
+  if (out1.empty()) return;  // no curve: "hq"
+
+  const std::vector<std::string> out2 = ReadAndWriteAll(file, input);
+  WriteAndCheck(again, input);
+  JwwDone();
+  const std::vector<std::string> part1 = fuzz::EntityPart(out1, AfterHd(out1));
+  const std::vector<std::string> part2 = fuzz::EntityPart(out2);
+  FUZZ_CHECK_SAME(part1, part2, "entity records change when read back and written", input);
+  const std::vector<std::string> out3 = ReadAndWriteAll(again, input);
+  JwwDone();
+  FUZZ_CHECK_SAME(part2, fuzz::EntityPart(out3), "writing again changes the entity records", input);
 }
 
 }  // namespace
@@ -107,37 +133,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const fs::path again = Dir() / "again.txt";
   WriteBytes(in, input);
 
-  for (int side = 0; side < 2; ++side) {
-    JwwInit();
-    JwwReadFile(in);
-    fuzz::CheckStore();
-    JwwResetAttr();
-    ExtendToCurve(side, nullptr);
-    const std::vector<std::string> out1 = WriteAndCheck(file, input);
-    JwwDone();
-    if (out1.empty()) continue;  // no curve: "hq"
-
-    // Read back what the operation wrote and write it again, twice.
-    const std::vector<std::string> out2 = ReadAndWriteAll(file, input);
-    WriteAndCheck(again, input);
-    JwwDone();
-    const std::vector<std::string> part1 = fuzz::EntityPart(out1, AfterHd(out1));
-    const std::vector<std::string> part2 = fuzz::EntityPart(out2);
-    FUZZ_CHECK(part1 == part2, "entity records change when read back and written", input);
-    const std::vector<std::string> out3 = ReadAndWriteAll(again, input);
-    JwwDone();
-    FUZZ_CHECK(fuzz::EntityPart(out3) == part2, "writing again changes the entity records", input);
-  }
+  // One fixed side per input (the inputs' sizes spread them over both), so
+  // that each run stays short.
+  RunAndReadBack(in, file, again, static_cast<int>(size % 2), input);
 
   // The Escape key at the first or the second check of the store writer:
   // the list keeps at most the closing layer group and layer records.
-  TEscapeAt keys(size % 2 + 1);
+  TEscapeAt keys(static_cast<int>(size / 2 % 2) + 1);
   JwwInit();
   JwwReadFile(in);
   JwwResetAttr();
   ExtendToCurve(0, &keys);
   std::vector<std::string> stopped = fuzz::OutEntries();
-  if (Jww.RefCount > static_cast<int32_t>(size % 2) * 100) {
+  if (Jww.RefCount > static_cast<int32_t>(size / 2 % 2) * 100) {
     FUZZ_CHECK(stopped.size() <= 2, "a stopped write kept more than the closing records", input);
     for (const std::string& e : stopped)
       FUZZ_CHECK(e.rfind("lg", 0) == 0 || e.rfind("ly", 0) == 0,

@@ -96,8 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::CheckStore();
   const std::vector<std::string> out2 = WriteStore();
   fuzz::CheckEntries(out2);
-  FUZZ_CHECK(fuzz::EntityPart(out1) == fuzz::EntityPart(out2),
-             "entity records change when read back and written again", line);
+  FUZZ_CHECK_SAME(fuzz::EntityPart(out1), fuzz::EntityPart(out2),
+                  "entity records change when read back and written again", line);
   JwwDone();
   return 0;
 }

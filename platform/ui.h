@@ -25,7 +25,7 @@ struct Rgb {
 };
 
 // A font as the form asks for it. Height is the character height in pixels
-// (a negative height in the usual Windows sense); Charset is the Windows
+// (what a Windows font height of -Height asks for); Charset is the Windows
 // character-set code (128 = Shift-JIS). A backend that lacks the face falls
 // back to an installed Japanese Gothic font.
 struct FontSpec {

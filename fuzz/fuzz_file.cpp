@@ -5,10 +5,10 @@
 //
 // Checks: the store's invariants; the output list passes the entry and
 // number checks; the file holds exactly the list, joined and ended as the
-// format says ("hq" alone for an empty list); the entity records written by
-// the operation, read back and written again, come out the same, and a
-// second round gives the same entity records again; a stop by the Escape
-// key leaves nothing but the closing layer group and layer records.
+// format says ("hq" alone for an empty list); from a written selection, the
+// entity records written by the operation, read back and written again,
+// come out the same, and a second round gives the same again; a stop by the
+// Escape key leaves nothing but the closing layer group and layer records.
 #include <unistd.h>
 
 #include <cstddef>
@@ -77,7 +77,7 @@ std::vector<std::string> WriteAndCheck(const fs::path& file, std::string_view in
   std::error_code ec;
   for (const auto& e : fs::directory_iterator(Dir(), ec))
     FUZZ_CHECK(e.path().filename() == "JWC_TEMP.TXT" || e.path().filename() == "in.txt" ||
-                   e.path().filename() == "again.txt",
+                   e.path().filename() == "canon.txt" || e.path().filename() == "again.txt",
                "the file writer left a file behind", e.path().filename().string());
   return out;
 }
@@ -100,8 +100,8 @@ std::size_t AfterHd(const std::vector<std::string>& out) {
   return out.size();
 }
 
-// The job with one fixed side; then what it wrote is read back and written
-// again, twice.
+// The job with one fixed side on `in`; then what it wrote is read back and
+// written again, twice.
 void RunAndReadBack(const fs::path& in, const fs::path& file, const fs::path& again, int side,
                     std::string_view input) {
   JwwInit();
@@ -130,15 +130,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   const fs::path in = Dir() / "in.txt";
   const fs::path file = Dir() / "JWC_TEMP.TXT";
+  const fs::path canon = Dir() / "canon.txt";
   const fs::path again = Dir() / "again.txt";
   WriteBytes(in, input);
 
+  // The selection as sent, through the store writer alone. What it writes
+  // holds every number as a 15-digit text that reads back to itself; the
+  // input may hold numbers that 15 digits do not keep, and a test against a
+  // tolerance may turn out differently once they are written, so the
+  // round trips below start from this file.
+  JwwInit();
+  JwwReadFile(in);
+  fuzz::CheckStore();
+  JwwResetAttr();
+  JwwWriteAll(-1, -1, -1, -1, -1, -1, -1, 0, nullptr, nullptr);
+  WriteAndCheck(canon, input);
+  JwwDone();
+
   // One fixed side per input (the inputs' sizes spread them over both), so
   // that each run stays short.
-  RunAndReadBack(in, file, again, static_cast<int>(size % 2), input);
+  RunAndReadBack(canon, file, again, static_cast<int>(size % 2), input);
 
-  // The Escape key at the first or the second check of the store writer:
-  // the list keeps at most the closing layer group and layer records.
+  // The job on the selection as sent, the Escape key down at the first or
+  // the second check of the store writer: the list keeps at most the
+  // closing layer group and layer records.
   TEscapeAt keys(static_cast<int>(size / 2 % 2) + 1);
   JwwInit();
   JwwReadFile(in);

@@ -6,8 +6,8 @@
 // the switch off and vanishes, an equals sign turns it off and stays, a
 // two-byte character is taken whole and a lone lead byte at the end is
 // dropped, control bytes and 0xFE/0xFF are dropped); the store keeps its
-// invariants; the output list passes the entry and number checks; and the
-// entity records written, read back and written again, come out the same.
+// invariants; the output list passes the entry and number checks; and once
+// written, the entity records read back and written again come out the same.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -75,7 +75,17 @@ std::vector<std::string> WriteStore() {
   JwwClearOut();
   JwwResetAttr();
   JwwWriteAll(-1, -1, -1, -1, -1, -1, -1, 0, nullptr, nullptr);
-  return fuzz::OutEntries();
+  std::vector<std::string> out = fuzz::OutEntries();
+  fuzz::CheckEntries(out);
+  return out;
+}
+
+// A fresh store from written lines, and what the store writer makes of it.
+std::vector<std::string> ReadBack(const std::vector<std::string>& written) {
+  JwwInit();
+  for (const std::string& l : AsLines(written)) JwwParseLine(l);
+  fuzz::CheckStore();
+  return WriteStore();
 }
 
 }  // namespace
@@ -87,15 +97,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   JwwInit();
   JwwParseLine(line);
   fuzz::CheckStore();
-  const std::vector<std::string> out1 = WriteStore();
-  fuzz::CheckEntries(out1);
+  const std::vector<std::string> out0 = WriteStore();
 
-  // Read what was written and write it again.
-  JwwInit();
-  for (const std::string& l : AsLines(out1)) JwwParseLine(l);
-  fuzz::CheckStore();
-  const std::vector<std::string> out2 = WriteStore();
-  fuzz::CheckEntries(out2);
+  // From what was written the numbers are 15-digit texts that read back to
+  // themselves, so writing is idempotent from here: the second write gives
+  // the entity records of the first. (The line itself may hold numbers that
+  // 15 digits do not keep, and a test against a tolerance may then turn out
+  // differently once written.)
+  const std::vector<std::string> out1 = ReadBack(out0);
+  const std::vector<std::string> out2 = ReadBack(out1);
   FUZZ_CHECK_SAME(fuzz::EntityPart(out1), fuzz::EntityPart(out2),
                   "entity records change when read back and written again", line);
   JwwDone();

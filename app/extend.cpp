@@ -11,6 +11,26 @@ namespace {
 // π in the geometry's wide type.
 constexpr JwwWide kPi = 3.141592653589793238462643383279502884L;
 
+// Whether the point (x, y) lies so far from the curve's centre that it cannot
+// be inside the curve: a cheap test in plain doubles that spares most
+// segments of a large selection the wide-type geometry, whose answer for such
+// a segment is "unchanged" anyway.
+//
+// Why it is safe: the elliptic distance of a point divides its offset across
+// the axis by the flatness (never by less than 1e-8), so it is at least the
+// plain distance divided by max(1, |K|). A point inside lies within R - 1e-8
+// in that measure, hence within reach = |R| max(1, |K|) in plain distance.
+// The geometry rounds to double a few times, at the scale of the coordinates
+// and the centre; the slack of 1e-6 of that scale is far beyond any such
+// rounding. A NaN anywhere makes the comparison false: the exact path runs.
+bool FarOutside(const TExtendCurve& curve, double reach, double x, double y) {
+  const double dx = x - curve.Cx;
+  const double dy = y - curve.Cy;
+  const double d = std::sqrt(dx * dx + dy * dy);  // +inf for huge offsets: far
+  const double scale = reach + std::fabs(curve.Cx) + std::fabs(curve.Cy) + d;
+  return d > reach + 1e-6 * scale;
+}
+
 }  // namespace
 
 bool ExtendCurveOf(const TJwwStore& store, TExtendCurve& curve) {
@@ -42,6 +62,11 @@ bool ExtendSegment(const TExtendCurve& curve, int itemIndex, double& x1, double&
   // A flat ellipse has no inside: no segment reaches into it. The geometry
   // would divide by the flatness.
   if (curve.K == 0) return false;
+
+  // Neither endpoint inside: nothing moves (see FarOutside).
+  const double k = std::fabs(curve.K);
+  const double reach = std::fabs(curve.R) * (k < 1 ? 1 : k);  // NaN stays NaN
+  if (FarOutside(curve, reach, x1, y1) && FarOutside(curve, reach, x2, y2)) return false;
 
   double ix1 = 0, iy1 = 0, ix2 = 0, iy2 = 0;
   const int count = LineEllipseCross(x1, y1, x2, y2, curve.Cx, curve.Cy, curve.R, curve.K,

@@ -83,6 +83,31 @@ TEST(ExtendSegment, InsideByMoreThanTheTolerance) {
   }
 }
 
+// The segment rule skips segments whose ends are both far from the centre;
+// an ellipse whose cross axis is the longer one, a tilted one and one far
+// from the origin still move an end that lies inside, beyond R.
+TEST(ExtendSegment, EndsInsideBeyondTheRadiusOfAnEllipse) {
+  struct Case {
+    const char* name;
+    TExtendCurve curve;
+    double x1, y1, x2, y2;
+    bool changed;
+  } cases[] = {
+      {"cross axis 30", {0, 0, 10, 3, 0}, 0, 25, 0, 40, true},
+      {"cross axis 30, outside", {0, 0, 10, 3, 0}, 0, 31, 0, 40, false},
+      {"tilted a quarter turn", {0, 0, 10, 3, 1.5707963267948966}, 25, 0, 40, 0, true},
+      {"far centre", {1e12, -1e12, 10, 3, 0}, 1e12, -1e12 + 25, 1e12, -1e12 + 40, true},
+      {"far centre, outside", {1e12, -1e12, 10, 1, 0}, 1e12 + 11, -1e12, 1e12 + 40, -1e12, false},
+      {"negative radius", {0, 0, -10, 1, 0}, 1, 0, 20, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    double x1 = c.x1, y1 = c.y1, x2 = c.x2, y2 = c.y2;
+    EXPECT_EQ(ExtendSegment(c.curve, 0, x1, y1, x2, y2), c.changed);
+    EXPECT_EQ(x1 != c.x1 || y1 != c.y1 || x2 != c.x2 || y2 != c.y2, c.changed);
+  }
+}
+
 TEST(ExtendSegment, DegenerateCurvesChangeNothing) {
   const TExtendCurve curves[] = {
       {0, 0, 5e-9, 1, 0},   // radius below 1e-8

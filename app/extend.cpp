@@ -3,6 +3,9 @@
 #include "extend.h"
 
 #include <cmath>
+#include <functional>
+#include <system_error>
+#include <thread>
 
 #include "MyFunc.h"
 
@@ -29,6 +32,17 @@ bool FarOutside(const TExtendCurve& curve, double reach, double x, double y) {
   const double d = std::sqrt(dx * dx + dy * dy);  // +inf for huge offsets: far
   const double scale = reach + std::fabs(curve.Cx) + std::fabs(curve.Cy) + d;
   return d > reach + 1e-6 * scale;
+}
+
+// Below this many line records a second thread costs more than it saves.
+constexpr int32_t kSplitLines = 16384;
+
+// The segment rule over the line records first .. last - 1.
+void ExtendLines(const TExtendCurve& curve, int itemIndex, int32_t first, int32_t last) {
+  for (int32_t i = first; i < last; ++i) {
+    TJwwEntLine& line = Jww.Lines[i];
+    ExtendSegment(curve, itemIndex, line.X1, line.Y1, line.X2, line.Y2);
+  }
 }
 
 }  // namespace
@@ -116,10 +130,25 @@ void ExtendToCurve(int itemIndex, TJwwKeys* keys) {
   JwwOutLt(Jww.DefLt, 0);
   JwwOutLw(Jww.DefLw);
 
-  for (int32_t i = 0; i < Jww.LineCount; ++i) {
-    TJwwEntLine& line = Jww.Lines[i];
-    ExtendSegment(curve, itemIndex, line.X1, line.Y1, line.X2, line.Y2);
+  // Each segment depends on itself and the curve alone, and the geometry
+  // keeps no state, so a large selection splits across a second thread: it
+  // takes the upper half of the table while this thread does the lower half,
+  // and is joined before anything is written. The result is the same, bit for
+  // bit, in whatever order the segments are done. Should no thread start,
+  // this thread does them all.
+  const int32_t count = Jww.LineCount;
+  int32_t split = count;
+  std::thread upper;
+  if (count >= kSplitLines) {
+    try {
+      upper = std::thread(ExtendLines, std::cref(curve), itemIndex, count / 2, count);
+      split = count / 2;
+    } catch (const std::system_error&) {
+      split = count;
+    }
   }
+  ExtendLines(curve, itemIndex, 0, split);
+  if (upper.joinable()) upper.join();
 
   JwwOut("hd");
   JwwWriteAll(-1, -1, -1, -1, -1, -1, -1, 0, nullptr, keys);

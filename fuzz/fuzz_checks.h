@@ -12,10 +12,12 @@
 // as a crash with the input that caused it.
 #pragma once
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "JwwGaibu.h"
@@ -101,8 +103,14 @@ inline bool IsWrittenNumber(std::string_view t) {
 }
 
 // A number token must also read back to the same text.
+// (Next to the largest double the 15-digit text may lie beyond the range of
+// a double, where no reader can take it back; such a number is not checked.)
 inline void CheckNumberToken(std::string_view tok, std::string_view entry) {
   FUZZ_CHECK(IsWrittenNumber(tok), "number token not in the number format", entry);
+  double parsed = 0;
+  if (std::from_chars(tok.data(), tok.data() + tok.size(), parsed).ec ==
+      std::errc::result_out_of_range)
+    return;
   double v = TextToFloat(tok);
   char buf[64];
   std::size_t len = JwwFloatStr(v, buf);

@@ -1,7 +1,7 @@
 // Micro-benchmarks of the library's hot path: the tokenizer, the real-number
-// reader, the whole reader (file to store) and the store writer (store to
-// output list) and the file writer, on a generated selection of 100 000
-// entities.
+// reader, the whole reader (file to store), the segment rule of the extend
+// operation, the store writer (store to output list) and the file writer, on
+// a generated selection of 100 000 entities.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -14,6 +14,7 @@
 
 #include "JwwGaibu.h"
 #include "MyFunc.h"
+#include "extend.h"
 #include "selection_gen.h"
 
 namespace {
@@ -144,6 +145,28 @@ void BM_WriteAll(benchmark::State& state) {
   JwwDone();
 }
 BENCHMARK(BM_WriteAll)->Unit(benchmark::kMillisecond);
+
+// The segment rule alone over every line of the sample, on one thread.
+void BM_SegmentRule(benchmark::State& state) {
+  JwwInit();
+  JwwReadFile(Sample().File);
+  TExtendCurve curve;
+  ExtendCurveOf(Jww, curve);
+  std::vector<TJwwEntLine> lines;
+  for (int32_t i = 0; i < Jww.LineCount; ++i) lines.push_back(Jww.Lines[i]);
+  JwwDone();
+  int moved = 0;
+  for (auto _ : state) {
+    for (const TJwwEntLine& l : lines) {
+      double x1 = l.X1, y1 = l.Y1, x2 = l.X2, y2 = l.Y2;
+      moved += ExtendSegment(curve, 0, x1, y1, x2, y2);
+      benchmark::DoNotOptimize(x1);
+    }
+  }
+  benchmark::DoNotOptimize(moved);
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(lines.size()));
+}
+BENCHMARK(BM_SegmentRule)->Unit(benchmark::kMillisecond);
 
 void BM_WriteFile(benchmark::State& state) {
   const TSample& s = Sample();

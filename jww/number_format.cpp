@@ -21,8 +21,11 @@
 // to 1000 the 18 digits already carried into k + 1, and the 16th digit is 0:
 // still k + 1.)
 //
-// Three paths compute that, the first that applies wins:
+// The paths that compute that, the first that applies wins:
+//  - Integers below 10^15: their decimal digits, see FormatMagnitude.
 //  - Short decimals (most drawing values): see ShortDecimal.
+//  - Any value that is the double nearest to a number of 15 significant
+//    digits (a value read from the file and written back): see Decimal15.
 //  - Every other value: k and f from the binary value times a 128-bit power
 //    of ten, see TableDigits. It gives up only when f lies too close to the
 //    threshold for its precision (about one value in 2^59).
@@ -742,58 +745,93 @@ inline std::size_t PutUnsigned(uint64_t v, char* out) {
   return n;
 }
 
+// Copies n bytes, 1 <= n <= 32, with fixed-size moves that may overlap.
+inline void CopyShort(char* out, const char* from, std::size_t n) {
+  if (n >= 16) {
+    std::memcpy(out, from, 16);
+    std::memcpy(out + n - 16, from + n - 16, 16);
+  } else if (n >= 8) {
+    std::memcpy(out, from, 8);
+    std::memcpy(out + n - 8, from + n - 8, 8);
+  } else if (n >= 4) {
+    std::memcpy(out, from, 4);
+    std::memcpy(out + n - 4, from + n - 4, 4);
+  } else {
+    for (std::size_t i = 0; i < n; ++i) out[i] = from[i];
+  }
+}
+
+// The number of significant digits of the 15 digits d[0..15) once the
+// trailing zeros are dropped; d[0] is not '0'. Reads d[0..15) as two words:
+// in a little-endian word the last digit is the highest byte, so the
+// trailing '0' bytes are the leading zero bytes of word ^ "00000000".
+inline int SignificantDigits(const char* d) {
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr uint64_t kZeros = 0x3030303030303030u;
+    uint64_t w;
+    std::memcpy(&w, d + 7, 8);  // d[7..15)
+    if ((w ^= kZeros) != 0) return 15 - (std::countl_zero(w) >> 3);
+    std::memcpy(&w, d, 8);  // d[0..8), d[7] being '0'
+    w = (w ^ kZeros) & 0x00FFFFFFFFFFFFFFu;
+    return 8 - (std::countl_zero(w) >> 3);
+  } else {
+    int n = 15;
+    while (d[n - 1] == '0') --n;
+    return n;
+  }
+}
+
 // Lays out the 15-digit integer k (10^14 <= k < 10^15) with the exponent e
-// (|x| ~ 0.d1..d15 * 10^e) after the sign; returns the length.
+// (|x| ~ 0.d1..d15 * 10^e) after the sign; returns the length, at most 21.
+// The text is put together in a local buffer with fixed-size moves (the
+// digits are followed by enough '0' bytes for any move) and copied out once,
+// so that nothing beyond the returned length is written.
 std::size_t Layout(uint64_t k, int e, char* out) {
-  // The fifteen digits, then the trailing zeros dropped.
-  char d[16];
+  // The fifteen digits, then zeros.
+  char d[32];
   const uint32_t hi = static_cast<uint32_t>(k / 100000000u);  // 7 digits
   const uint32_t lo = static_cast<uint32_t>(k % 100000000u);  // 8 digits
   d[0] = static_cast<char>('0' + hi / 1000000u);
   PutFixedDigits(hi % 1000000u, 6, d + 1);
   PutFixedDigits(lo, 8, d + 7);
-  int n = 15;
-  while (d[n - 1] == '0') --n;
+  std::memset(d + 15, '0', sizeof d - 15);
+  const int n = SignificantDigits(d);
 
-  char* p = out;
+  char t[48];
+  std::size_t len = 0;
+  const auto ue = static_cast<std::size_t>(e);
+  const auto un = static_cast<std::size_t>(n);
   if (e >= -3 && e <= 15) {
     if (e >= 1) {
+      std::memcpy(t, d, 16);
       if (n <= e) {
-        std::memcpy(p, d, static_cast<std::size_t>(n));
-        p += n;
-        std::memset(p, '0', static_cast<std::size_t>(e - n));
-        p += e - n;
+        len = ue;  // d[n..e) are the zeros that fill the integer part
       } else {
-        std::memcpy(p, d, static_cast<std::size_t>(e));
-        p += e;
-        *p++ = '.';
-        std::memcpy(p, d + e, static_cast<std::size_t>(n - e));
-        p += n - e;
+        t[e] = '.';
+        std::memcpy(t + e + 1, d + e, 16);  // e <= 14 here
+        len = un + 1;
       }
     } else {
-      *p++ = '0';
-      *p++ = '.';
-      std::memset(p, '0', static_cast<std::size_t>(-e));
-      p += -e;
-      std::memcpy(p, d, static_cast<std::size_t>(n));
-      p += n;
+      const auto z = static_cast<std::size_t>(-e);
+      std::memcpy(t, "0.000", 5);
+      std::memcpy(t + 2 + z, d, 16);
+      len = 2 + z + un;
     }
   } else {
-    *p++ = d[0];
-    if (n > 1) {
-      *p++ = '.';
-      std::memcpy(p, d + 1, static_cast<std::size_t>(n - 1));
-      p += n - 1;
-    }
-    *p++ = 'E';
+    t[0] = d[0];
+    t[1] = '.';
+    std::memcpy(t + 2, d + 1, 16);
+    len = n > 1 ? un + 1 : 1;
+    t[len++] = 'E';
     int x = e - 1;
     if (x < 0) {
-      *p++ = '-';
+      t[len++] = '-';
       x = -x;
     }
-    p += PutUnsigned(static_cast<uint64_t>(x), p);
+    len += PutUnsigned(static_cast<uint64_t>(x), t + len);
   }
-  return static_cast<std::size_t>(p - out);
+  CopyShort(out, t, len);
+  return len;
 }
 
 // Short decimals, the common case of drawing values: |x| < 10^9 that is the
@@ -945,10 +983,51 @@ bool TableDigits(double ax, uint64_t& k, int& e) {
   return true;
 }
 
+// The powers of ten 10^0 .. 10^22, which a double holds exactly.
+constexpr double kExactPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                  1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// Values of 15 significant digits, the common case of coordinates that were
+// read and are written back: |x| that is the double nearest to v = m / 10^s
+// for an integer m with 10^14 <= m < 10^15 and 0 <= s <= 22.
+//
+// The answer is then v itself, by the argument of ShortDecimal, which holds
+// for any v of at most 15 significant digits: x lies within 0.112 units of
+// the 15th digit of v, and the two roundings bring it back to v. v has the
+// exponent e = 15 - s (10^(e-1) <= v < 10^e), so Layout(m, e) writes it.
+// How it is checked: s is taken from an estimate of the decimal exponent of
+// |x| (a wrong estimate only costs the fast path); m = round(|x| * 10^s) is
+// some integer below 2^53, exact, and so is 10^s, so the correctly rounded
+// division m / 10^s == |x| proves that x is the double nearest to v.
+inline bool Decimal15(double ax, char* out, std::size_t& len) {
+  // e ~ floor(log10 |x|) + 1 from the binary exponent; one low at worst,
+  // put right by one comparison (inexact powers below 1 only cost the path).
+  const int b = static_cast<int>(std::bit_cast<uint64_t>(ax) >> 52) - 1023;
+  int e = ((b * 315653) >> 20) + 1;
+  if (e < -7 || e > 15) return false;
+  const int s0 = 15 - e;
+  if (ax * kExactPow10[s0] >= 1e15) ++e;  // |x| >= 10^e
+  if (e > 15) return false;
+  const int s = 15 - e;
+  const double p = kExactPow10[s];
+  const uint64_t m = static_cast<uint64_t>(ax * p + 0.5);
+  if (m < kTen14 || m >= kTen15 || static_cast<double>(m) / p != ax) return false;
+  len = Layout(m, e, out);
+  return true;
+}
+
 // Writes the text for a finite non-zero |x|; returns the length.
 std::size_t FormatMagnitude(double ax, char* out) {
+  // An integer below 10^15 has at most 15 digits, all exact: both roundings
+  // keep it, and with e <= 15 it is written fixed-point without a point.
+  if (ax < 1e15) {
+    const auto i = static_cast<uint64_t>(ax);
+    if (static_cast<double>(i) == ax) return PutUnsigned(i, out);  // i >= 1: |x| > 0
+  }
   std::size_t len = 0;
   if (ShortDecimal(ax, out, len)) return len;
+  if (Decimal15(ax, out, len)) return len;
   uint64_t k = 0;
   int e = 0;
   if (!TableDigits(ax, k, e)) ExactDigits(ax, k, e);

@@ -2,8 +2,10 @@
 
 #include "extend.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
-#include <functional>
+#include <memory>
 #include <system_error>
 #include <thread>
 
@@ -36,6 +38,8 @@ bool FarOutside(const TExtendCurve& curve, double reach, double x, double y) {
 
 // Below this many line records a second thread costs more than it saves.
 constexpr int32_t kSplitLines = 16384;
+// Line records per chunk of shared work.
+constexpr int32_t kChunk = 1024;
 
 // The segment rule over the line records first .. last - 1.
 void ExtendLines(const TExtendCurve& curve, int itemIndex, int32_t first, int32_t last) {
@@ -44,6 +48,60 @@ void ExtendLines(const TExtendCurve& curve, int itemIndex, int32_t first, int32_
     ExtendSegment(curve, itemIndex, line.X1, line.Y1, line.X2, line.Y2);
   }
 }
+
+// The segment rule of a large selection, shared between a helper thread and
+// the store writer's thread while the writer runs. Chunks of line records
+// are taken in index order by whichever thread comes first; the writer,
+// when it needs a chunk that is not done, does the next free chunk itself
+// instead of waiting, and only yields while the helper finishes the one it
+// needs. Each segment depends on itself and the curve alone and the geometry
+// keeps no state, so the result is the same, bit for bit, whoever does which
+// chunk; the writer reads a record only after its chunk is published
+// (release / acquire), and the helper writes nothing else.
+class TSharedSegments final : public TJwwLineGate {
+ public:
+  TSharedSegments(const TExtendCurve& curve, int itemIndex, int32_t count)
+      : curve_(curve),
+        itemIndex_(itemIndex),
+        count_(count),
+        chunks_((count + kChunk - 1) / kChunk),
+        done_(std::make_unique<std::atomic<bool>[]>(static_cast<std::size_t>(chunks_))) {}
+
+  // Does the next chunk that no thread has taken; false when none is left.
+  bool DoNext() {
+    const int32_t c = next_.fetch_add(1, std::memory_order_relaxed);
+    if (c >= chunks_) return false;
+    ExtendLines(curve_, itemIndex_, c * kChunk, std::min(count_, (c + 1) * kChunk));
+    done_[c].store(true, std::memory_order_release);
+    return true;
+  }
+  void DoAll() {
+    while (DoNext()) {
+    }
+  }
+  // Leaves the chunks nobody has taken undone (the writer was stopped).
+  void Abandon() { next_.store(chunks_, std::memory_order_relaxed); }
+
+  // Called by the writer's thread only.
+  int32_t WaitFor(int32_t index) override {
+    const int32_t last = std::min(index, count_ - 1) / kChunk;
+    for (; confirmed_ <= last; ++confirmed_) {
+      while (!done_[confirmed_].load(std::memory_order_acquire)) {
+        if (!DoNext()) std::this_thread::yield();  // the helper has it in hand
+      }
+    }
+    return confirmed_ * kChunk;
+  }
+
+ private:
+  const TExtendCurve curve_;
+  const int itemIndex_;
+  const int32_t count_;
+  const int32_t chunks_;
+  std::unique_ptr<std::atomic<bool>[]> done_;
+  std::atomic<int32_t> next_{0};
+  int32_t confirmed_ = 0;  // chunks below it seen done by the writer
+};
 
 }  // namespace
 
@@ -130,26 +188,27 @@ void ExtendToCurve(int itemIndex, TJwwKeys* keys) {
   JwwOutLt(Jww.DefLt, 0);
   JwwOutLw(Jww.DefLw);
 
-  // Each segment depends on itself and the curve alone, and the geometry
-  // keeps no state, so a large selection splits across a second thread: it
-  // takes the upper half of the table while this thread does the lower half,
-  // and is joined before anything is written. The result is the same, bit for
-  // bit, in whatever order the segments are done. Should no thread start,
-  // this thread does them all.
   const int32_t count = Jww.LineCount;
-  int32_t split = count;
-  std::thread upper;
-  if (count >= kSplitLines) {
-    try {
-      upper = std::thread(ExtendLines, std::cref(curve), itemIndex, count / 2, count);
-      split = count / 2;
-    } catch (const std::system_error&) {
-      split = count;
-    }
+  if (count < kSplitLines) {
+    ExtendLines(curve, itemIndex, 0, count);
+    JwwOut("hd");
+    JwwWriteAll(-1, -1, -1, -1, -1, -1, -1, 0, nullptr, keys);
+    return;
   }
-  ExtendLines(curve, itemIndex, 0, split);
-  if (upper.joinable()) upper.join();
 
+  // A large selection: the segments are done while the writer runs (see
+  // TSharedSegments). Should no thread start, the writer's thread does every
+  // chunk as it needs it. The helper is joined before the store can change.
+  TSharedSegments shared(curve, itemIndex, count);
+  std::thread helper;
+  try {
+    helper = std::thread([&shared] { shared.DoAll(); });
+  } catch (const std::system_error&) {
+  }
   JwwOut("hd");
+  Jww.LineGate = &shared;
   JwwWriteAll(-1, -1, -1, -1, -1, -1, -1, 0, nullptr, keys);
+  Jww.LineGate = nullptr;
+  shared.Abandon();
+  if (helper.joinable()) helper.join();
 }

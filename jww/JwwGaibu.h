@@ -239,6 +239,21 @@ class JwwOutList {
 };
 
 // ---------------------------------------------------------------------------
+// Line records that another thread is still changing, in chunks, while the
+// store writer runs (the extend operation does its segments so). The writer
+// asks before it reads a line record; a null gate means all are final.
+
+class TJwwLineGate {
+ public:
+  // Returns once Lines[index] and every line record below it are final;
+  // the result n > index says that records 0 .. n - 1 are final.
+  virtual int32_t WaitFor(int32_t index) = 0;
+
+ protected:
+  ~TJwwLineGate() = default;
+};
+
+// ---------------------------------------------------------------------------
 // The drawing store
 
 struct TJwwStore {
@@ -317,6 +332,10 @@ struct TJwwStore {
 
   // The output line list; OutCount mirrors Out.Count()
   JwwOutList Out;
+
+  // Set only around JwwWriteAll, by a caller whose line records are still
+  // being changed on another thread.
+  TJwwLineGate* LineGate = nullptr;
 };
 
 // The one drawing store.

@@ -8,11 +8,24 @@
 //
 // The writer calls no platform code: whether Escape is down, and where to
 // show progress, it asks through the interfaces its caller passes.
+#include <cstdint>
 #include <cstring>
 
 #include "JwwGaibu.h"
 
 namespace {
+
+// Line records below this index are final; the ones above may still be
+// changing on another thread (TJwwStore::LineGate). Only the writer's
+// thread reads or sets it.
+int32_t LinesFinal = INT32_MAX;
+
+// Waits, through the gate, until Lines[index] is final. One call per chunk
+// of records: the gate's answer covers every record below it.
+inline void WaitForLine(int32_t index) {
+  if (index < LinesFinal) return;
+  LinesFinal = Jww.LineGate ? Jww.LineGate->WaitFor(index) : INT32_MAX;
+}
 
 bool InTable(int32_t index, int32_t count) { return index >= 0 && index < count; }
 
@@ -92,6 +105,7 @@ void JwwWriteAll(int32_t OvLg, int32_t OvLy, int32_t OvLc, int32_t OvLt, int32_t
   TJwwStore& s = Jww;
   if (s.Bz) JwwOut("bz");
   int32_t PlOpen = 0;
+  LinesFinal = s.LineGate ? 0 : INT32_MAX;
   const int32_t total = s.RefCount;
   for (int32_t i = 0; i < total; ++i) {
     if (i % 100 == 0) {
@@ -121,6 +135,7 @@ void JwwWriteAll(int32_t OvLg, int32_t OvLy, int32_t OvLc, int32_t OvLt, int32_t
       default: break;  // block inserts and unknown kinds are not written back
     }
   }
+  LinesFinal = INT32_MAX;
   // The host's layer group and layer again, also after a stop.
   JwwOutLg(s.DefLg);
   JwwOutLy(s.DefLy);
@@ -130,6 +145,7 @@ void JwwWriteLine(int32_t index, int32_t i, int32_t& PlOpen, int32_t OvLg, int32
                   int32_t OvLc, int32_t OvLt, int32_t OvLw) {
   TJwwStore& s = Jww;
   if (!InTable(index, s.LineCount)) return;
+  WaitForLine(index);
   const TJwwEntLine& e = s.Lines[index];
   OutLayers(e.Head, OvLg, OvLy);
   OutPen(e.Head, OvLc, OvLt, OvLw);
@@ -141,7 +157,8 @@ void JwwWriteLine(int32_t index, int32_t i, int32_t& PlOpen, int32_t OvLg, int32
   JwwOutLine(e.X1, e.Y1, e.X2, e.Y2);
 
   // The bracket stays open only for a next entry that is a line of the same
-  // polyline.
+  // polyline. (Pl is never changed after reading, so the next record needs
+  // no wait.)
   if (PlOpen > 0 && i >= 0 && i + 1 < s.RefCount) {
     const TJwwEntRef next = s.Refs[i + 1];
     if (next.Kind == JwwKindLine && InTable(next.Index, s.LineCount) &&

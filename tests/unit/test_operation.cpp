@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -255,6 +257,80 @@ TEST(ExtendToCurve, ChangesLinesInPlace) {
   EXPECT_EQ(Jww.Refs[3].Kind, JwwKindLine);
   EXPECT_EQ(Jww.Refs[3].Index, 2);
   JwwDone();
+}
+
+// A selection large enough for the segments to be shared with a helper thread
+// while the writer runs: every record comes out as the segment rule alone
+// makes it, in read order, lines of polylines and other entities between.
+namespace large {
+
+struct TEscapeAt final : TJwwKeys {
+  int calls = 0, downAt = 0;  // downAt 0: never
+  bool EscapeDown() override { return ++calls == downAt; }
+};
+
+std::vector<std::string> File(int lines) {
+  std::vector<std::string> f = {"ci 0 0 50"};
+  std::mt19937_64 rng(5);
+  std::uniform_real_distribution<double> u(-200, 200);
+  char buf[160];
+  for (int i = 0; i < lines; ++i) {
+    if (i % 997 == 0) f.push_back("pt 1 2");
+    if (i % 1500 == 0) f.push_back("pl");
+    std::snprintf(buf, sizeof buf, "%.17g %.17g %.17g %.17g", u(rng), u(rng), u(rng), u(rng));
+    f.push_back(buf);
+    if (i % 1500 == 3) f.push_back("#");
+  }
+  return f;
+}
+
+}  // namespace large
+
+TEST(ExtendToCurve, LargeSelectionGivesTheSegmentRuleInReadOrder) {
+  const std::vector<std::string> file = large::File(40000);
+  for (int item : {0, 1}) {
+    SCOPED_TRACE(item);
+    // What OK makes of the store with the lines changed one by one here.
+    Load(file);
+    const TExtendCurve curve{0, 0, 50, 1, 0};
+    for (int32_t i = 0; i < Jww.LineCount; ++i) {
+      TJwwEntLine& l = Jww.Lines[i];
+      ExtendSegment(curve, item, l.X1, l.Y1, l.X2, l.Y2);
+    }
+    JwwOutLg(Jww.DefLg);
+    JwwOutLy(Jww.DefLy);
+    JwwOutLc(Jww.DefLc, 0);
+    JwwOutLt(Jww.DefLt, 0);
+    JwwOutLw(Jww.DefLw);
+    JwwOut("hd");
+    JwwWriteAll(-1, -1, -1, -1, -1, -1, -1, 0, nullptr, nullptr);
+    const std::vector<std::string> want = Entries();
+    JwwDone();
+
+    Load(file);
+    ExtendToCurve(item, nullptr);
+    const std::vector<std::string> got = Entries();
+    EXPECT_EQ(got.size(), want.size());
+    EXPECT_TRUE(got == want) << "entries differ from the one-by-one rule";
+    EXPECT_EQ(Jww.LineGate, nullptr);
+    JwwDone();
+  }
+}
+
+// Escape stops the writer while the helper thread may still be at work: the
+// list is emptied and the call returns with the helper joined.
+TEST(ExtendToCurve, LargeSelectionStopsOnEscape) {
+  const std::vector<std::string> file = large::File(40000);
+  for (int downAt : {1, 5, 300}) {
+    SCOPED_TRACE(downAt);
+    Load(file);
+    large::TEscapeAt keys;
+    keys.downAt = downAt;
+    ExtendToCurve(0, &keys);
+    EXPECT_EQ(keys.calls, downAt);
+    EXPECT_EQ(JwwOutCount(), 0);
+    JwwDone();
+  }
 }
 
 // --- Whole runs through the dialog ------------------------------------------

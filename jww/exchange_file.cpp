@@ -65,12 +65,17 @@ constexpr bool IsLead(unsigned char c) {
 // equals sign. The borrow tricks below flag the lowest such byte exactly;
 // flags above it may be false alarms and are never used. The caller's byte
 // loop goes on from the result.
+// u[n] .. u[n + 7] must be readable zero bytes (kPad): a zero is a control
+// byte, so the last word of a line stops at or before its end, and short
+// tails need no byte loop.
+constexpr std::size_t kPad = 8;
+
 template <bool Literal>
 std::size_t SkipWords(const unsigned char* u, std::size_t i, std::size_t n) {
   if constexpr (std::endian::native == std::endian::little) {
     constexpr std::uint64_t kOnes = 0x0101010101010101u;
     constexpr std::uint64_t kHighs = 0x8080808080808080u;
-    while (n - i >= 8) {
+    while (i < n) {
       std::uint64_t v;
       std::memcpy(&v, u + i, 8);
       std::uint64_t stop = v | ((v - kOnes * (Literal ? 0x20 : 0x21)) & ~v);  // high, or below
@@ -99,12 +104,15 @@ constexpr std::size_t kKeepScratch = std::size_t{1} << 16;
 
 void JwwTokenize(std::string_view line, std::string& scratch, TJwwTokens& out) {
   // The line is copied into the scratch and split there in place: a token
-  // is a view of the scratch, and bytes are only moved once one was dropped
-  // before them. The scratch only grows, so no line clears or allocates.
+  // is a view of the scratch. A token begins where its first kept byte is,
+  // so the blanks between tokens cost no move; bytes are only moved within
+  // a token, once a byte inside it was dropped. The scratch only grows, so
+  // no line clears or allocates.
   const std::size_t n = line.size();
-  if (scratch.size() < n) scratch.resize(n);
+  if (scratch.size() < n + kPad) scratch.resize(n + kPad);
   char* const d = scratch.data();
   if (n != 0) std::memmove(d, line.data(), n);
+  std::memset(d + n, 0, kPad);  // for SkipWords
   const auto* u = reinterpret_cast<const unsigned char*>(d);
   // Tokens past N are empty; only those the last line filled need clearing.
   const int before = out.N < 0 || out.N > JwwMaxTokens ? JwwMaxTokens : out.N;
@@ -114,8 +122,13 @@ void JwwTokenize(std::string_view line, std::string& scratch, TJwwTokens& out) {
   std::size_t w = 0;      // bytes kept so far; never ahead of i
   std::size_t i = 0;      // next byte of the line
 
+  // A token that holds nothing yet may begin at the byte about to be kept.
+  auto begin = [&] {
+    if (w == start) start = w = i;
+  };
   // Keeps the run [i, j) of bytes taken as they are.
   auto keep = [&](std::size_t j) {
+    begin();
     if (w != i) std::memmove(d + w, d + i, j - i);
     w += j - i;
     i = j;
@@ -145,6 +158,7 @@ void JwwTokenize(std::string_view line, std::string& scratch, TJwwTokens& out) {
           i = n;  // a lead byte at the end of the line is dropped
           break;
         }
+        begin();
         d[w] = d[i];
         d[w + 1] = d[i + 1];
         w += 2;
@@ -154,6 +168,7 @@ void JwwTokenize(std::string_view line, std::string& scratch, TJwwTokens& out) {
         ++i;
         goto literal;
       case kEqual:
+        begin();
         d[w++] = '=';
         ++i;
         goto literal;
@@ -176,6 +191,7 @@ literal:
     }
     if (kByteClass[u[i]] == kLead) {
       if (i + 1 >= n) break;
+      begin();
       d[w] = d[i];
       d[w + 1] = d[i + 1];
       w += 2;

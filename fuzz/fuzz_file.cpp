@@ -100,6 +100,34 @@ std::size_t AfterHd(const std::vector<std::string>& out) {
   return out.size();
 }
 
+// The operation's steps one after the other, on one thread: the curve,
+// "bz", the five attribute records, the segment rule over every line
+// record, "hd", the store writer. A large selection takes the operation's
+// threaded path, which must give exactly this.
+std::vector<std::string> SerialJob(const fs::path& in, int side) {
+  JwwInit();
+  JwwReadFile(in);
+  JwwResetAttr();
+  TExtendCurve curve;
+  if (ExtendCurveOf(Jww, curve)) {
+    if (Jww.Bz) JwwOut("bz");
+    JwwOutLg(Jww.DefLg);
+    JwwOutLy(Jww.DefLy);
+    JwwOutLc(Jww.DefLc, 0);
+    JwwOutLt(Jww.DefLt, 0);
+    JwwOutLw(Jww.DefLw);
+    for (int32_t i = 0; i < Jww.LineCount; ++i) {
+      TJwwEntLine& l = Jww.Lines[i];
+      ExtendSegment(curve, side, l.X1, l.Y1, l.X2, l.Y2);
+    }
+    JwwOut("hd");
+    JwwWriteAll(-1, -1, -1, -1, -1, -1, -1, 0, nullptr, nullptr);
+  }
+  std::vector<std::string> out = fuzz::OutEntries();
+  JwwDone();
+  return out;
+}
+
 // The job with one fixed side on `in`; then what it wrote is read back and
 // written again, twice.
 void RunAndReadBack(const fs::path& in, const fs::path& file, const fs::path& again, int side,
@@ -108,9 +136,11 @@ void RunAndReadBack(const fs::path& in, const fs::path& file, const fs::path& ag
   JwwReadFile(in);
   fuzz::CheckStore();
   JwwResetAttr();
+  const bool large = Jww.LineCount > 10000;
   ExtendToCurve(side, nullptr);
   const std::vector<std::string> out1 = WriteAndCheck(file, input);
   JwwDone();
+  if (large) FUZZ_CHECK_SAME(out1, SerialJob(in, side), "the threaded operation differs", "");
   if (out1.empty()) return;  // no curve: "hq"
 
   const std::vector<std::string> out2 = ReadAndWriteAll(file, input);

@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -220,8 +221,20 @@ class JwwOutList {
  public:
   int32_t Count() const { return count_; }
   int32_t Capacity() const { return capacity_; }
-  // Appends one entry; `text` must already be at most 255 bytes.
-  void Append(std::string_view text);
+  // Appends one entry; `text` must already be at most 255 bytes. Inline for
+  // the common case, an entry that fits the current block.
+  void Append(std::string_view text) {
+    const std::size_t n = text.size() < JwwMaxEntry ? text.size() : JwwMaxEntry;
+    if (blocks_.empty() || used_.back() + 1 + n > kBlockSize) {
+      AppendInNewBlock(text.substr(0, n));
+      return;
+    }
+    unsigned char* p = blocks_.back().get() + used_.back();
+    p[0] = static_cast<unsigned char>(n);
+    if (n != 0) std::memcpy(p + 1, text.data(), n);
+    used_.back() += n + 1;
+    if (++count_ % JwwTableStep == 1) capacity_ = count_ + JwwTableStep - 1;
+  }
   void Clear();
   // Entry i, 0 <= i < Count(). Walks the list: meant for tests and tools.
   std::string_view Entry(int32_t i) const;
@@ -230,6 +243,8 @@ class JwwOutList {
   bool ForEach(F&& f) const;
 
  private:
+  void AppendInNewBlock(std::string_view text);
+
   static constexpr std::size_t kBlockSize = 1u << 20;
   std::vector<std::unique_ptr<unsigned char[]>> blocks_;
   std::vector<std::size_t> used_;  // bytes used in each block
@@ -372,9 +387,14 @@ bool JwwReadFile(const std::filesystem::path& path);
 // Splits one line (without its line end) into tokens and applies the first
 // record rule whose condition holds.
 void JwwParseLine(std::string_view line);
+// Length of the longest prefix of `s` of at most `limit` bytes that does not
+// end inside a two-byte Shift-JIS character.
+std::size_t JwwCutLength(std::string_view s, std::size_t limit = JwwMaxEntry);
 // Appends one entry: the first 255 bytes of `text`, never splitting a
-// two-byte character.
-void JwwOut(std::string_view text);
+// two-byte character. Only a longer text needs the walk that finds the cut.
+inline void JwwOut(std::string_view text) {
+  Jww.Out.Append(text.size() <= JwwMaxEntry ? text : text.substr(0, JwwCutLength(text)));
+}
 void JwwClearOut();
 inline int32_t JwwOutCount() { return Jww.Out.Count(); }
 // Writes the output list, or "hq" when it is empty, to `path` through a
@@ -391,10 +411,6 @@ struct TJwwTokens {
 // the result. Tokens past N are empty. Reusing `out` and `scratch` from line
 // to line costs no allocation once the scratch holds the longest line.
 void JwwTokenize(std::string_view line, std::string& scratch, TJwwTokens& out);
-
-// Length of the longest prefix of `s` of at most `limit` bytes that does not
-// end inside a two-byte Shift-JIS character.
-std::size_t JwwCutLength(std::string_view s, std::size_t limit = JwwMaxEntry);
 
 // Record rules (header_records.cpp, entity_records.cpp). Each returns true
 // when it applied the line.

@@ -243,19 +243,11 @@ bool JwwReadFile(const fs::path& path) {
 // ---------------------------------------------------------------------------
 // Output line list
 
-void JwwOutList::Append(std::string_view text) {
-  const std::size_t n = std::min(text.size(), JwwMaxEntry);
-  if (blocks_.empty() || used_.back() + 1 + n > kBlockSize) {
-    blocks_.push_back(std::make_unique_for_overwrite<unsigned char[]>(kBlockSize));
-    used_.push_back(0);
-    first_.push_back(count_);
-  }
-  unsigned char* p = blocks_.back().get() + used_.back();
-  p[0] = static_cast<unsigned char>(n);
-  if (n != 0) std::memcpy(p + 1, text.data(), n);
-  used_.back() += n + 1;
-  ++count_;
-  if (count_ % JwwTableStep == 1) capacity_ = count_ + JwwTableStep - 1;
+void JwwOutList::AppendInNewBlock(std::string_view text) {
+  blocks_.push_back(std::make_unique_for_overwrite<unsigned char[]>(kBlockSize));
+  used_.push_back(0);
+  first_.push_back(count_);
+  Append(text);  // fits now: an entry is far smaller than a block
 }
 
 void JwwOutList::Clear() {
@@ -277,10 +269,6 @@ std::string_view JwwOutList::Entry(int32_t i) const {
   const unsigned char* p = blocks_[b].get();
   for (int32_t k = first_[b]; k < i; ++k) p += 1 + *p;
   return std::string_view(reinterpret_cast<const char*>(p + 1), *p);
-}
-
-void JwwOut(std::string_view text) {
-  Jww.Out.Append(text.substr(0, JwwCutLength(text)));
 }
 
 void JwwClearOut() {

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -108,6 +109,91 @@ TEST(ExtendSegment, EndsInsideBeyondTheRadiusOfAnEllipse) {
     EXPECT_EQ(ExtendSegment(c.curve, 0, x1, y1, x2, y2), c.changed);
     EXPECT_EQ(x1 != c.x1 || y1 != c.y1 || x2 != c.x2 || y2 != c.y2, c.changed);
   }
+}
+
+}  // namespace
+bool ExtendSegmentGeneral(const TExtendCurve& curve, int itemIndex, double& x1, double& y1,
+                          double& x2, double& y2);
+namespace {
+
+// A circle without tilt takes written-out routines; they must give what the
+// general ellipse routines give, bit for bit, on every kind of segment:
+// random ones inside, across and outside, through the centre, on the axes
+// (zeros of both signs), tangents, zero length, tiny and huge circles and
+// centres far from the origin.
+TEST(ExtendSegment, CircleGivesWhatTheEllipseRoutinesGive) {
+  std::mt19937_64 rng(2024);
+  std::uniform_real_distribution<double> unit(-1, 1);
+  const double radii[] = {5000, 1, 1e-7, 3e5, -10};
+  const double centres[] = {0, -0.0, 123.456, -1e9, 1e15};
+  const double snaps[] = {0, -0.0, 1, -1};
+  int changed = 0, cases = 0;
+  for (double r : radii) {
+    for (double c : centres) {
+      for (double tilt : {0.0, -0.0}) {
+        const TExtendCurve curve{c, -c, r, 1, tilt};
+        for (int i = 0; i < 3000; ++i) {
+          double p[4];
+          for (double& v : p) v = unit(rng) * std::fabs(r) * 3;
+          switch (i % 8) {
+            case 1:  // on the y axis
+              p[0] = snaps[i % 4];
+              p[2] = snaps[(i / 4) % 4];
+              break;
+            case 7:  // on the x axis
+              p[1] = snaps[i % 4];
+              p[3] = snaps[(i / 8) % 4];
+              break;
+            case 2:
+              p[1] = p[3];  // horizontal
+              break;
+            case 3:
+              p[0] = p[2];  // vertical
+              break;
+            case 4:
+              p[2] = p[0];
+              p[3] = p[1];  // zero length
+              break;
+            case 5:
+              p[1] = p[3] = r;  // tangent
+              break;
+            case 6:
+              p[0] = -p[2];
+              p[1] = -p[3];  // through the centre
+              break;
+            case 0: {  // an end a few steps from the tolerance, on an axis or a diagonal
+              double edge = std::fabs(r) - 1e-8;
+              for (int k = (i / 8) % 9 - 4; k != 0; k += k > 0 ? -1 : 1)
+                edge = std::nextafter(edge, k > 0 ? 1e300 : 0.0);
+              const bool diagonal = (i / 72) % 2 == 1;
+              p[0] = diagonal ? edge / std::sqrt(2.0) : edge;
+              p[1] = diagonal ? p[0] : 0;
+              break;
+            }
+            default:
+              break;
+          }
+          // About a centre of 0 the offsets are the points: zeros keep their sign.
+          auto at = [](double v, double centre) { return centre == 0 ? v : v + centre; };
+          const double x1 = at(p[0], curve.Cx), y1 = at(p[1], curve.Cy);
+          const double x2 = at(p[2], curve.Cx), y2 = at(p[3], curve.Cy);
+          for (int item : {0, 1}) {
+            double a[4] = {x1, y1, x2, y2}, b[4] = {x1, y1, x2, y2};
+            const bool ra = ExtendSegment(curve, item, a[0], a[1], a[2], a[3]);
+            const bool rb = ExtendSegmentGeneral(curve, item, b[0], b[1], b[2], b[3]);
+            ++cases;
+            changed += ra;
+            if (ra != rb || std::memcmp(a, b, sizeof a) != 0) {
+              ADD_FAILURE() << std::hexfloat << "r " << r << " c " << c << " segment " << x1 << " "
+                            << y1 << " " << x2 << " " << y2 << " item " << item;
+              return;
+            }
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(changed, cases / 10);  // the inside cases are well represented
 }
 
 TEST(ExtendSegment, DegenerateCurvesChangeNothing) {

@@ -27,11 +27,13 @@ constexpr JwwWide kPi = 3.141592653589793238462643383279502884L;
 // in that measure, hence within reach = |R| max(1, |K|) in plain distance.
 // The geometry rounds to double a few times, at the scale of the coordinates
 // and the centre; the slack of 1e-6 of that scale is far beyond any such
-// rounding. A NaN anywhere makes the comparison false: the exact path runs.
+// rounding.
 bool FarOutside(const TExtendCurve& curve, double reach, double x, double y) {
   const double dx = x - curve.Cx;
   const double dy = y - curve.Cy;
-  const double d = std::sqrt(dx * dx + dy * dy);  // +inf for huge offsets: far
+  // An offset whose square overflows gives +inf here, and then inf > inf is
+  // false: such a point, like a NaN, goes to the exact path.
+  const double d = std::sqrt(dx * dx + dy * dy);
   const double scale = reach + std::fabs(curve.Cx) + std::fabs(curve.Cy) + d;
   return d > reach + 1e-6 * scale;
 }

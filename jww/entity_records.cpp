@@ -246,10 +246,10 @@ bool SolidRecord(const TJwwTokens& t) {
 
 // --- E10 to E13: "sc", "se", "so", "sg" ---------------------------------------------
 
-// "sc" and "se": seven reals and a code.
-bool ScRecord(const TJwwTokens& t, JwwTable<TJwwEntSc>& table, int32_t& count, int32_t kind) {
-  if (t.N < 9) return false;
-  TJwwEntSc& s = JwwNewEntity(table, count, kind);
+// The extended colour in force and the seven reals T2..T8 that the four
+// centred solids share.
+template <class S>
+void SevenReals(S& s, const TJwwTokens& t) {
   s.LcEx = Jww.LcEx;
   s.X = F(t.T[2]);
   s.Y = F(t.T[3]);
@@ -258,6 +258,13 @@ bool ScRecord(const TJwwTokens& t, JwwTable<TJwwEntSc>& table, int32_t& count, i
   s.V5 = F(t.T[6]);
   s.V6 = F(t.T[7]);
   s.V7 = F(t.T[8]);
+}
+
+// "sc" and "se": seven reals and a code.
+bool ScRecord(const TJwwTokens& t, JwwTable<TJwwEntSc>& table, int32_t& count, int32_t kind) {
+  if (t.N < 9) return false;
+  TJwwEntSc& s = JwwNewEntity(table, count, kind);
+  SevenReals(s, t);
   s.Code = I(t.T[9]);
   EndGroups();
   return true;
@@ -267,14 +274,7 @@ bool ScRecord(const TJwwTokens& t, JwwTable<TJwwEntSc>& table, int32_t& count, i
 bool SoRecord(const TJwwTokens& t, JwwTable<TJwwEntSo>& table, int32_t& count, int32_t kind) {
   if (t.N < 9) return false;
   TJwwEntSo& s = JwwNewEntity(table, count, kind);
-  s.LcEx = Jww.LcEx;
-  s.X = F(t.T[2]);
-  s.Y = F(t.T[3]);
-  s.R = F(t.T[4]);
-  s.Flat = F(t.T[5]);
-  s.V5 = F(t.T[6]);
-  s.V6 = F(t.T[7]);
-  s.V7 = F(t.T[8]);
+  SevenReals(s, t);
   s.R2 = F(t.T[9]);
   EndGroups();
   return true;

@@ -25,11 +25,11 @@
 // ---------------------------------------------------------------------------
 // Constants
 
-inline constexpr int32_t JwwTableStep = 1000;     // tables grow by this many entries
-inline constexpr double JwwCoordEps = 1e-8;       // degenerate-entity tolerance of the writers
-inline constexpr double JwwSameEps = 1e-10;       // coincident solid corners in the reader
-inline constexpr std::size_t JwwMaxEntry = 255;   // bytes in one output entry, text and font
-inline constexpr int JwwMaxTokens = 32;           // tokens kept of one line
+inline constexpr int32_t JwwTableStep = 1000;    // tables grow by this many entries
+inline constexpr double JwwCoordEps = 1e-8;      // degenerate-entity tolerance of the writers
+inline constexpr double JwwSameEps = 1e-10;      // coincident solid corners in the reader
+inline constexpr std::size_t JwwMaxEntry = 255;  // bytes in one output entry, text and font
+inline constexpr int JwwMaxTokens = 32;          // tokens kept of one line
 
 // The default font name "<ＭＳ ゴシック>" as the Shift-JIS bytes that the file holds.
 inline constexpr std::string_view JwwDefaultFont =
@@ -280,11 +280,11 @@ struct TJwwStore {
   TJwwTextStyle TextStyle[11];  // indices 1..10 are the preset styles; 0 is unused
   bool Bz = false;
   double Hn[4] = {};
-  std::vector<int32_t> LgState;      // 16
-  std::vector<std::string> LgName;   // 16
-  std::vector<int32_t> LyState;      // 256, index Lg * 16 + Ly
-  std::vector<std::string> LyName;   // 256
-  std::vector<TJwwHp> Hp;            // 100, index 0 never set
+  std::vector<int32_t> LgState;     // 16
+  std::vector<std::string> LgName;  // 16
+  std::vector<int32_t> LyState;     // 256, index Lg * 16 + Ly
+  std::vector<std::string> LyName;  // 256
+  std::vector<TJwwHp> Hp;           // 100, index 0 never set
   int32_t HpCount = 0;
 
   // Drawing defaults, from the first record of each attribute
@@ -396,7 +396,9 @@ inline void JwwOut(std::string_view text) {
   Jww.Out.Append(text.size() <= JwwMaxEntry ? text : text.substr(0, JwwCutLength(text)));
 }
 void JwwClearOut();
-inline int32_t JwwOutCount() { return Jww.Out.Count(); }
+inline int32_t JwwOutCount() {
+  return Jww.Out.Count();
+}
 // Writes the output list, or "hq" when it is empty, to `path` through a
 // temporary file in the same folder. False on any failure; then no file of
 // either name is left.
@@ -404,8 +406,8 @@ bool JwwWriteFile(const std::filesystem::path& path);
 
 // The tokens of one line; each points into the caller's scratch string.
 struct TJwwTokens {
-  int N = 0;                              // token count as the tokenizer defines it
-  std::string_view T[JwwMaxTokens + 1];   // T[1]..T[N]; T[0] unused
+  int N = 0;                             // token count as the tokenizer defines it
+  std::string_view T[JwwMaxTokens + 1];  // T[1]..T[N]; T[0] unused
 };
 // Splits a line into tokens. `scratch` holds the token bytes; it must outlive
 // the result. Tokens past N are empty. Reusing `out` and `scratch` from line

@@ -27,10 +27,16 @@ inline void WaitForLine(int32_t index) {
   LinesFinal = Jww.LineGate ? Jww.LineGate->WaitFor(index) : INT32_MAX;
 }
 
-bool InTable(int32_t index, int32_t count) { return index >= 0 && index < count; }
+bool InTable(int32_t index, int32_t count) {
+  return index >= 0 && index < count;
+}
 
-int32_t PickLayer(int32_t ov, int32_t own) { return ov >= 0 && ov <= 15 ? ov : own; }
-int32_t Pick(int32_t ov, int32_t own) { return ov != -1 ? ov : own; }
+int32_t PickLayer(int32_t ov, int32_t own) {
+  return ov >= 0 && ov <= 15 ? ov : own;
+}
+int32_t Pick(int32_t ov, int32_t own) {
+  return ov != -1 ? ov : own;
+}
 
 void OutLayers(const TJwwEntHead& head, int32_t OvLg, int32_t OvLy) {
   JwwOutLg(PickLayer(OvLg, head.Lg));
@@ -118,21 +124,50 @@ void JwwWriteAll(int32_t OvLg, int32_t OvLy, int32_t OvLc, int32_t OvLt, int32_t
     const TJwwEntRef ref = s.Refs[i];
     const int32_t x = ref.Index;
     switch (ref.Kind) {
-      case JwwKindLine: JwwWriteLine(x, i, PlOpen, OvLg, OvLy, OvLc, OvLt, OvLw); break;
-      case JwwKindCircle: JwwWriteCircle(x, OvLg, OvLy, OvLc, OvLt, OvLw); break;
-      case JwwKindArc: JwwWriteArc(x, OvLg, OvLy, OvLc, OvLt, OvLw); break;
-      case JwwKindText: JwwWriteText(x, OvLg, OvLy, OvTextLc, OvCc); break;
-      case JwwKindPoint: JwwWritePoint(x, OvLg, OvLy, OvLc, OvLw); break;
-      case JwwKindPointEx: JwwWritePointEx(x, OvLg, OvLy, OvLc, OvLw); break;
-      case JwwKindDim: JwwWriteDim(x, OvLg, OvLy, OvLc, OvLt, OvLw, OvTextLc, OvCc); break;
-      case JwwKindSl2: JwwWriteSl2(x, OvLg, OvLy, OvLc, OvLcEx, OvLw); break;
-      case JwwKindSl3: JwwWriteSl3(x, OvLg, OvLy, OvLc, OvLcEx); break;
-      case JwwKindSl4: JwwWriteSl4(x, OvLg, OvLy, OvLc, OvLcEx); break;
-      case JwwKindSc: JwwWriteSc(x, OvLg, OvLy, OvLc, OvLcEx); break;
-      case JwwKindSe: JwwWriteSe(x, OvLg, OvLy, OvLc, OvLcEx, OvLw); break;
-      case JwwKindSo: JwwWriteSo(x, OvLg, OvLy, OvLc, OvLcEx); break;
-      case JwwKindSg: JwwWriteSg(x, OvLg, OvLy, OvLc, OvLcEx); break;
-      default: break;  // block inserts and unknown kinds are not written back
+      case JwwKindLine:
+        JwwWriteLine(x, i, PlOpen, OvLg, OvLy, OvLc, OvLt, OvLw);
+        break;
+      case JwwKindCircle:
+        JwwWriteCircle(x, OvLg, OvLy, OvLc, OvLt, OvLw);
+        break;
+      case JwwKindArc:
+        JwwWriteArc(x, OvLg, OvLy, OvLc, OvLt, OvLw);
+        break;
+      case JwwKindText:
+        JwwWriteText(x, OvLg, OvLy, OvTextLc, OvCc);
+        break;
+      case JwwKindPoint:
+        JwwWritePoint(x, OvLg, OvLy, OvLc, OvLw);
+        break;
+      case JwwKindPointEx:
+        JwwWritePointEx(x, OvLg, OvLy, OvLc, OvLw);
+        break;
+      case JwwKindDim:
+        JwwWriteDim(x, OvLg, OvLy, OvLc, OvLt, OvLw, OvTextLc, OvCc);
+        break;
+      case JwwKindSl2:
+        JwwWriteSl2(x, OvLg, OvLy, OvLc, OvLcEx, OvLw);
+        break;
+      case JwwKindSl3:
+        JwwWriteSl3(x, OvLg, OvLy, OvLc, OvLcEx);
+        break;
+      case JwwKindSl4:
+        JwwWriteSl4(x, OvLg, OvLy, OvLc, OvLcEx);
+        break;
+      case JwwKindSc:
+        JwwWriteSc(x, OvLg, OvLy, OvLc, OvLcEx);
+        break;
+      case JwwKindSe:
+        JwwWriteSe(x, OvLg, OvLy, OvLc, OvLcEx, OvLw);
+        break;
+      case JwwKindSo:
+        JwwWriteSo(x, OvLg, OvLy, OvLc, OvLcEx);
+        break;
+      case JwwKindSg:
+        JwwWriteSg(x, OvLg, OvLy, OvLc, OvLcEx);
+        break;
+      default:
+        break;  // block inserts and unknown kinds are not written back
     }
   }
   LinesFinal = INT32_MAX;

@@ -716,6 +716,8 @@ constexpr TPow10 kPow10Table[] = {
     {0x8C6C01C9498D8B88u, 0xBC72F130660533C3u, 999},    // 1E339
     {0xAF87023B9BF0EE6Au, 0xEB8FAD7C7F8680B4u, 1002},   // 1E340
 };
+static_assert(sizeof(kPow10Table) / sizeof(kPow10Table[0]) == kPow10Max - kPow10Min + 1,
+              "one power of ten per exponent of the range");
 
 // Writes exactly `width` decimal digits of v (v < 10^width, width even).
 inline void PutFixedDigits(uint32_t v, int width, char* out) {

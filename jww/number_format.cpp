@@ -1036,36 +1036,36 @@ std::size_t FormatMagnitude(double ax, char* out) {
   return Layout(k, e, out);
 }
 
+// The sign, the digits that `digits` finds for |x|, the layout: the test
+// entry points below, which leave out some of the shortcuts.
+template <class Digits>
+std::size_t FormatWith(double x, char* buf, Digits digits) {
+  if (x == 0 || !std::isfinite(x)) {
+    buf[0] = '0';
+    return 1;
+  }
+  char* p = buf;
+  if (x < 0) *p++ = '-';
+  uint64_t k = 0;
+  int e = 0;
+  digits(std::fabs(x), k, e);
+  return static_cast<std::size_t>(p - buf) + Layout(k, e, p);
+}
+
 }  // namespace
 
 // The exact path alone, without the shortcuts: the oracle of the tests that
 // compare the fast paths with it.
 std::size_t JwwFloatStrExact(double x, char* buf) {
-  if (x == 0 || !std::isfinite(x)) {
-    buf[0] = '0';
-    return 1;
-  }
-  char* p = buf;
-  if (x < 0) *p++ = '-';
-  uint64_t k = 0;
-  int e = 0;
-  ExactDigits(std::fabs(x), k, e);
-  return static_cast<std::size_t>(p - buf) + Layout(k, e, p);
+  return FormatWith(x, buf, [](double ax, uint64_t& k, int& e) { ExactDigits(ax, k, e); });
 }
 
 // The table path alone, without the short-decimal shortcut (the exact path
 // still takes the values it gives up on): for the same tests.
 std::size_t JwwFloatStrTable(double x, char* buf) {
-  if (x == 0 || !std::isfinite(x)) {
-    buf[0] = '0';
-    return 1;
-  }
-  char* p = buf;
-  if (x < 0) *p++ = '-';
-  uint64_t k = 0;
-  int e = 0;
-  if (!TableDigits(std::fabs(x), k, e)) ExactDigits(std::fabs(x), k, e);
-  return static_cast<std::size_t>(p - buf) + Layout(k, e, p);
+  return FormatWith(x, buf, [](double ax, uint64_t& k, int& e) {
+    if (!TableDigits(ax, k, e)) ExactDigits(ax, k, e);
+  });
 }
 
 std::size_t JwwFloatStr(double x, char* buf) {

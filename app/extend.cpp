@@ -260,20 +260,22 @@ bool ExtendSegmentGeneral(const TExtendCurve& curve, int itemIndex, double& x1, 
   return SegmentRule(curve, itemIndex, x1, y1, x2, y2, false);
 }
 
+void ExtendLeadRecords() {
+  if (Jww.Bz) JwwOut("bz");
+  JwwOutLg(Jww.DefLg);
+  JwwOutLy(Jww.DefLy);
+  JwwOutLc(Jww.DefLc, 0);
+  JwwOutLt(Jww.DefLt, 0);
+  JwwOutLw(Jww.DefLw);
+}
+
 void ExtendToCurve(int itemIndex, TJwwKeys* keys) {
   TExtendCurve curve;
   // Without a curve OK emits nothing: the exchange file then holds "hq", as
   // after Cancel, and the host keeps its drawing as it was.
   if (!ExtendCurveOf(Jww, curve)) return;
 
-  if (Jww.Bz) JwwOut("bz");
-  // The attribute state was reset when the dialog was shown, so all five
-  // records are emitted.
-  JwwOutLg(Jww.DefLg);
-  JwwOutLy(Jww.DefLy);
-  JwwOutLc(Jww.DefLc, 0);
-  JwwOutLt(Jww.DefLt, 0);
-  JwwOutLw(Jww.DefLw);
+  ExtendLeadRecords();
 
   const int32_t count = Jww.LineCount;
   if (count < kSplitLines) {

@@ -24,6 +24,11 @@ bool ExtendCurveOf(const TJwwStore& store, TExtendCurve& curve);
 bool ExtendSegment(const TExtendCurve& curve, int itemIndex, double& x1, double& y1, double& x2,
                    double& y2);
 
+// The records that OK emits ahead of "hd": "bz" when the exchange file had
+// it, then lg, ly, lc, lt and lw of the drawing's defaults (all five, since
+// the attribute state was reset when the dialog was shown).
+void ExtendLeadRecords();
+
 // What OK does to the store loaded from the exchange file: "bz" when read,
 // the five attribute records of the drawing's defaults, every line record
 // changed by the segment rule, "hd", then the store writer. Keys may be null

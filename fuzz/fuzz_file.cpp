@@ -110,12 +110,7 @@ std::vector<std::string> SerialJob(const fs::path& in, int side) {
   JwwResetAttr();
   TExtendCurve curve;
   if (ExtendCurveOf(Jww, curve)) {
-    if (Jww.Bz) JwwOut("bz");
-    JwwOutLg(Jww.DefLg);
-    JwwOutLy(Jww.DefLy);
-    JwwOutLc(Jww.DefLc, 0);
-    JwwOutLt(Jww.DefLt, 0);
-    JwwOutLw(Jww.DefLw);
+    ExtendLeadRecords();
     for (int32_t i = 0; i < Jww.LineCount; ++i) {
       TJwwEntLine& l = Jww.Lines[i];
       ExtendSegment(curve, side, l.X1, l.Y1, l.X2, l.Y2);

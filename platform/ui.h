@@ -65,17 +65,17 @@ struct FormSpec {
 };
 
 // The platform's form class. A dialog derives from it and overrides the
-// events it handles. The backend creates the window from the spec when the
+// events it handles. The backend creates the window from its description when the
 // application runs it; the first control in tab order has the focus when it
 // is shown.
 class TForm {
  public:
-  explicit TForm(FormSpec spec);
+  explicit TForm(FormSpec desc);
   virtual ~TForm();
   TForm(const TForm&) = delete;
   TForm& operator=(const TForm&) = delete;
 
-  const FormSpec& Spec() const { return spec_; }
+  const FormSpec& Description() const { return desc_; }
 
   // Outer geometry of the window, frame included, in screen pixels.
   int Left() const;
@@ -103,7 +103,7 @@ class TForm {
   Impl* impl() const { return impl_.get(); }
 
  private:
-  FormSpec spec_;
+  FormSpec desc_;
   std::unique_ptr<Impl> impl_;
 };
 

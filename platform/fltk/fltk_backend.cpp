@@ -199,12 +199,12 @@ bool IsEnter(int key) {
 
 class PushButton : public Fl_Button {
  public:
-  PushButton(const ControlSpec& spec)
-      : Fl_Button(spec.Left, spec.Top, spec.Width, spec.Height, nullptr),
-        caption_(spec.Caption),
-        default_(spec.Default),
-        cancel_(spec.Cancel),
-        accel_(AccelOf(spec.Caption)) {
+  PushButton(const ControlSpec& desc)
+      : Fl_Button(desc.Left, desc.Top, desc.Width, desc.Height, nullptr),
+        caption_(desc.Caption),
+        default_(desc.Default),
+        cancel_(desc.Cancel),
+        accel_(AccelOf(desc.Caption)) {
     label(caption_.c_str());
   }
 
@@ -273,24 +273,24 @@ class RadioItem : public Fl_Round_Button {
 // the tab order.
 class RadioGroup : public Fl_Group {
  public:
-  RadioGroup(const ControlSpec& spec, int fontHeight)
-      : Fl_Group(spec.Left, spec.Top, spec.Width, spec.Height, nullptr), caption_(spec.Caption) {
+  RadioGroup(const ControlSpec& desc, int fontHeight)
+      : Fl_Group(desc.Left, desc.Top, desc.Width, desc.Height, nullptr), caption_(desc.Caption) {
     box(FL_NO_BOX);
     // Items stacked in the box below the caption, each an equal share of it.
-    const int count = static_cast<int>(spec.Items.size());
+    const int count = static_cast<int>(desc.Items.size());
     if (count > 0) {
-      const int free = spec.Height - fontHeight - 5;
+      const int free = desc.Height - fontHeight - 5;
       const int itemHeight = free / count;
       const int topMargin = fontHeight + 1 + (free % count) / 2;
       for (int i = 0; i < count; ++i) {
-        auto* item = new RadioItem(spec.Left + 8, spec.Top + topMargin + i * itemHeight,
-                                   spec.Width - 10, itemHeight, spec.Items[i], i);
+        auto* item = new RadioItem(desc.Left + 8, desc.Top + topMargin + i * itemHeight,
+                                   desc.Width - 10, itemHeight, desc.Items[i], i);
         item->callback(&RadioGroup::ItemChanged, this);
         item->when(FL_WHEN_CHANGED);
       }
     }
     end();
-    Select(spec.ItemIndex, false);
+    Select(desc.ItemIndex, false);
   }
 
   int Selected() const {
@@ -380,7 +380,7 @@ struct TForm::Impl {
   std::unique_ptr<Fl_Pixmap> Pix32, Pix16;
   std::unique_ptr<Fl_RGB_Image> Icon32, Icon16;
   std::unique_ptr<Fl_Double_Window> Win;
-  std::vector<Fl_Widget*> Widgets;  // per control of the spec, in spec order
+  std::vector<Fl_Widget*> Widgets;  // per control of the description, in its order
   std::vector<std::string> Names;
   Extents Frame;
   int Left = 0, Top = 0;  // outer frame, as last set
@@ -406,31 +406,31 @@ struct TForm::Impl {
   }
 
   void Build() {
-    const FormSpec& spec = Form->Spec();
-    const Fl_Font font = PickFont(spec.Font.Name);
+    const FormSpec& desc = Form->Description();
+    const Fl_Font font = PickFont(desc.Font.Name);
     const auto size =
-        static_cast<Fl_Fontsize>(spec.Font.Height < 0 ? -spec.Font.Height : spec.Font.Height);
-    const Fl_Color bg = fl_rgb_color(spec.Color.R, spec.Color.G, spec.Color.B);
+        static_cast<Fl_Fontsize>(desc.Font.Height < 0 ? -desc.Font.Height : desc.Font.Height);
+    const Fl_Color bg = fl_rgb_color(desc.Color.R, desc.Color.G, desc.Color.B);
     fl_font(font, size);
     const int fontHeight = fl_height();
 
-    Win = std::make_unique<Fl_Double_Window>(spec.ClientWidth, spec.ClientHeight, nullptr);
-    Win->copy_label(spec.Caption.c_str());
+    Win = std::make_unique<Fl_Double_Window>(desc.ClientWidth, desc.ClientHeight, nullptr);
+    Win->copy_label(desc.Caption.c_str());
     Win->color(bg);
     Win->xclass("extendtocurve");
     Win->callback(&Impl::WindowCallback, this);
-    Widgets.assign(spec.Controls.size(), nullptr);
+    Widgets.assign(desc.Controls.size(), nullptr);
     Names.clear();
-    for (const ControlSpec& c : spec.Controls) Names.push_back(c.Name);
+    for (const ControlSpec& c : desc.Controls) Names.push_back(c.Name);
 
     // Children in tab order: FLTK's keyboard navigation follows child order.
     std::vector<std::size_t> order;
-    for (std::size_t i = 0; i < spec.Controls.size(); ++i) order.push_back(i);
+    for (std::size_t i = 0; i < desc.Controls.size(); ++i) order.push_back(i);
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-      return spec.Controls[a].TabOrder < spec.Controls[b].TabOrder;
+      return desc.Controls[a].TabOrder < desc.Controls[b].TabOrder;
     });
     for (std::size_t i : order) {
-      const ControlSpec& c = spec.Controls[i];
+      const ControlSpec& c = desc.Controls[i];
       Fl_Widget* w = nullptr;
       if (c.Kind == ControlKind::Button) {
         auto* b = new PushButton(c);
@@ -451,7 +451,7 @@ struct TForm::Impl {
       Widgets[i] = w;
     }
     Win->end();
-    Win->size_range(spec.ClientWidth, spec.ClientHeight, spec.ClientWidth, spec.ClientHeight);
+    Win->size_range(desc.ClientWidth, desc.ClientHeight, desc.ClientWidth, desc.ClientHeight);
 
     Pix32 = std::make_unique<Fl_Pixmap>(icon32_xpm);
     Pix16 = std::make_unique<Fl_Pixmap>(icon16_xpm);
@@ -486,16 +486,16 @@ struct TForm::Impl {
   void SetTitleProperties() {
     if (!Win || !Win->shown()) return;
     const Window xid = fl_xid(Win.get());
-    SetText(xid, "_NET_WM_NAME", XA_WM_NAME, Form->Spec().Caption);
+    SetText(xid, "_NET_WM_NAME", XA_WM_NAME, Form->Description().Caption);
     SetText(xid, "_NET_WM_ICON_NAME", XA_WM_ICON_NAME, g_title);
     SetMotifHints(xid);
   }
 };
 
-TForm::TForm(FormSpec spec) : spec_(std::move(spec)), impl_(std::make_unique<Impl>()) {
+TForm::TForm(FormSpec desc) : desc_(std::move(desc)), impl_(std::make_unique<Impl>()) {
   impl_->Form = this;
-  impl_->Left = spec_.Left;
-  impl_->Top = spec_.Top;
+  impl_->Left = desc_.Left;
+  impl_->Top = desc_.Top;
 }
 
 TForm::~TForm() = default;
@@ -507,7 +507,7 @@ int TForm::Top() const {
   return impl_->Top;
 }
 int TForm::Width() const {
-  return spec_.ClientWidth + impl_->Frame.Left + impl_->Frame.Right;
+  return desc_.ClientWidth + impl_->Frame.Left + impl_->Frame.Right;
 }
 
 void TForm::SetLeft(int left) {
@@ -521,12 +521,12 @@ void TForm::SetTop(int top) {
 }
 
 int TForm::ItemIndex(std::string_view radio) const {
-  for (std::size_t i = 0; i < spec_.Controls.size(); ++i) {
-    if (spec_.Controls[i].Name != radio) continue;
+  for (std::size_t i = 0; i < desc_.Controls.size(); ++i) {
+    if (desc_.Controls[i].Name != radio) continue;
     if (i < impl_->Widgets.size() && impl_->Widgets[i] != nullptr) {
       return static_cast<const RadioGroup*>(impl_->Widgets[i])->Selected();
     }
-    return spec_.Controls[i].ItemIndex;
+    return desc_.Controls[i].ItemIndex;
   }
   return -1;
 }
@@ -558,10 +558,10 @@ std::filesystem::path Application::ExeName() {
 int Application::Run(TForm& mainForm) {
   fl_open_display();
   TForm::Impl& impl = *mainForm.impl();
-  const FormSpec& spec = mainForm.Spec();
+  const FormSpec& desc = mainForm.Description();
   impl.Build();
   impl.Win->iconlabel(g_title.c_str());
-  impl.Frame = RequestFrameExtents(spec.ClientWidth, spec.ClientHeight);
+  impl.Frame = RequestFrameExtents(desc.ClientWidth, desc.ClientHeight);
   impl.Place();
 
   // The form has its size and frame; it places itself before it appears.

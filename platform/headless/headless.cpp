@@ -23,11 +23,11 @@ struct TForm::Impl {
   bool Closed = false;
 };
 
-TForm::TForm(FormSpec spec) : spec_(std::move(spec)), impl_(std::make_unique<Impl>()) {
-  impl_->Left = spec_.Left;
-  impl_->Top = spec_.Top;
-  impl_->Width = spec_.ClientWidth + g_script.FrameWidth;
-  for (const ControlSpec& c : spec_.Controls) {
+TForm::TForm(FormSpec desc) : desc_(std::move(desc)), impl_(std::make_unique<Impl>()) {
+  impl_->Left = desc_.Left;
+  impl_->Top = desc_.Top;
+  impl_->Width = desc_.ClientWidth + g_script.FrameWidth;
+  for (const ControlSpec& c : desc_.Controls) {
     impl_->ItemIndex.push_back(c.Kind == ControlKind::RadioGroup ? c.ItemIndex : -1);
   }
 }
@@ -51,8 +51,8 @@ void TForm::SetTop(int top) {
 }
 
 int TForm::ItemIndex(std::string_view radio) const {
-  for (std::size_t i = 0; i < spec_.Controls.size(); ++i) {
-    if (spec_.Controls[i].Name == radio) return impl_->ItemIndex[i];
+  for (std::size_t i = 0; i < desc_.Controls.size(); ++i) {
+    if (desc_.Controls[i].Name == radio) return impl_->ItemIndex[i];
   }
   return -1;
 }
@@ -88,7 +88,7 @@ void ClickButton(TForm& form, const std::string& name) {
 }
 
 void Play(TForm& form, TForm::Impl& impl, const headless::Step& step) {
-  const auto& controls = form.Spec().Controls;
+  const auto& controls = form.Description().Controls;
   using Kind = headless::Step::Kind;
   switch (step.What) {
     case Kind::Choose:
@@ -129,8 +129,8 @@ int Application::Run(TForm& mainForm) {
   g_result.Left = impl.Left;
   g_result.Top = impl.Top;
   g_result.ItemIndexOnShow.clear();
-  for (std::size_t i = 0; i < mainForm.Spec().Controls.size(); ++i) {
-    if (mainForm.Spec().Controls[i].Kind == ControlKind::RadioGroup) {
+  for (std::size_t i = 0; i < mainForm.Description().Controls.size(); ++i) {
+    if (mainForm.Description().Controls[i].Kind == ControlKind::RadioGroup) {
       g_result.ItemIndexOnShow.push_back(impl.ItemIndex[i]);
     }
   }

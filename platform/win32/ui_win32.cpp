@@ -133,7 +133,7 @@ HWND CreateAppWindow() {
 struct TForm::Impl {
   // One control window. A radio group is a group box plus one window per item.
   struct Control {
-    std::size_t Spec = 0;  // index into FormSpec::Controls
+    std::size_t DescIndex = 0;  // index into FormSpec::Controls
     HWND Window = nullptr;
     std::vector<HWND> Items;  // radio group: the item buttons, in order
   };
@@ -160,22 +160,22 @@ struct TForm::Impl {
   // the form's background has to show through the rest of it.
   DWORD Style() const {
     DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
-    if (Owner->Spec().MinimizeBox) style |= WS_MINIMIZEBOX;
-    if (Owner->Spec().MaximizeBox) style |= WS_MAXIMIZEBOX;
+    if (Owner->Description().MinimizeBox) style |= WS_MINIMIZEBOX;
+    if (Owner->Description().MaximizeBox) style |= WS_MAXIMIZEBOX;
     return style;
   }
   static constexpr DWORD kExStyle = WS_EX_WINDOWEDGE | WS_EX_CONTROLPARENT;
 
   // Outer size for the client size of the description.
   SIZE OuterSize() const {
-    RECT rc{0, 0, Owner->Spec().ClientWidth, Owner->Spec().ClientHeight};
+    RECT rc{0, 0, Owner->Description().ClientWidth, Owner->Description().ClientHeight};
     AdjustWindowRectEx(&rc, Style(), FALSE, kExStyle);
     return SIZE{rc.right - rc.left, rc.bottom - rc.top};
   }
 
   bool Create(HWND ownerWindow);
   void CreateControls();
-  void LayoutRadioItems(const ControlSpec& spec, Control& control);
+  void LayoutRadioItems(const ControlSpec& desc, Control& control);
   const Control* FindControl(std::string_view name) const;
   const ControlSpec* SpecOfId(int id) const;
   void UpdateDefaultLook();
@@ -183,18 +183,18 @@ struct TForm::Impl {
 };
 
 bool TForm::Impl::Create(HWND ownerWindow) {
-  const FormSpec& spec = Owner->Spec();
-  Color = RGB(spec.Color.R, spec.Color.G, spec.Color.B);
+  const FormSpec& desc = Owner->Description();
+  Color = RGB(desc.Color.R, desc.Color.G, desc.Color.B);
   Brush = CreateSolidBrush(Color);
   // The character height, whatever its sign in the description: a negative
   // lfHeight asks for the character height rather than the cell height.
-  const int height = spec.Font.Height < 0 ? spec.Font.Height : -spec.Font.Height;
+  const int height = desc.Font.Height < 0 ? desc.Font.Height : -desc.Font.Height;
   Font = CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
-                     static_cast<DWORD>(spec.Font.Charset), OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                     DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, Widen(spec.Font.Name).c_str());
+                     static_cast<DWORD>(desc.Font.Charset), OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                     DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, Widen(desc.Font.Name).c_str());
 
   const SIZE outer = OuterSize();
-  Window = CreateWindowExW(kExStyle, kFormClass, Widen(spec.Caption).c_str(), Style(), Left, Top,
+  Window = CreateWindowExW(kExStyle, kFormClass, Widen(desc.Caption).c_str(), Style(), Left, Top,
                            outer.cx, outer.cy, ownerWindow, nullptr, Instance(), this);
   if (!Window) return false;
 
@@ -202,8 +202,8 @@ bool TForm::Impl::Create(HWND ownerWindow) {
   // assumed, correct the outer size until the client area is exact.
   RECT client{};
   GetClientRect(Window, &client);
-  const int dx = spec.ClientWidth - (client.right - client.left);
-  const int dy = spec.ClientHeight - (client.bottom - client.top);
+  const int dx = desc.ClientWidth - (client.right - client.left);
+  const int dy = desc.ClientHeight - (client.bottom - client.top);
   if (dx != 0 || dy != 0) {
     SetWindowPos(Window, nullptr, 0, 0, outer.cx + dx, outer.cy + dy,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -220,11 +220,11 @@ bool TForm::Impl::Create(HWND ownerWindow) {
 // the items that lie on them. WS_GROUP ends each group: the arrow keys
 // move among one radio group's items only.
 void TForm::Impl::CreateControls() {
-  const FormSpec& spec = Owner->Spec();
-  std::vector<std::size_t> order(spec.Controls.size());
+  const FormSpec& desc = Owner->Description();
+  std::vector<std::size_t> order(desc.Controls.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(), [&spec](std::size_t a, std::size_t b) {
-    return spec.Controls[a].TabOrder < spec.Controls[b].TabOrder;
+  std::stable_sort(order.begin(), order.end(), [&desc](std::size_t a, std::size_t b) {
+    return desc.Controls[a].TabOrder < desc.Controls[b].TabOrder;
   });
 
   const HINSTANCE instance = Instance();
@@ -240,9 +240,9 @@ void TForm::Impl::CreateControls() {
   int nextId = kFirstControlId;
   bool haveDefault = false, haveCancel = false;
   for (std::size_t index : order) {
-    const ControlSpec& cs = spec.Controls[index];
+    const ControlSpec& cs = desc.Controls[index];
     Control control;
-    control.Spec = index;
+    control.DescIndex = index;
     if (cs.Kind == ControlKind::Button) {
       int id = nextId++;
       if (cs.Default && !haveDefault) {
@@ -283,7 +283,7 @@ void TForm::Impl::CreateControls() {
   }
   // The frames of the radio groups, last.
   for (Control& control : Controls) {
-    const ControlSpec& cs = spec.Controls[control.Spec];
+    const ControlSpec& cs = desc.Controls[control.DescIndex];
     if (cs.Kind != ControlKind::RadioGroup) continue;
     control.Window = make(L"BUTTON", Widen(cs.Caption), BS_GROUPBOX | WS_GROUP, cs.Left, cs.Top,
                           cs.Width, cs.Height, nextId++);
@@ -297,7 +297,7 @@ void TForm::Impl::CreateControls() {
 // text height and 5 pixels, the items share it evenly, and the remainder
 // is split above and below. Items start 8 pixels from the box's left edge
 // and are as wide as the box less 10 pixels.
-void TForm::Impl::LayoutRadioItems(const ControlSpec& spec, Control& control) {
+void TForm::Impl::LayoutRadioItems(const ControlSpec& desc, Control& control) {
   const int count = static_cast<int>(control.Items.size());
   if (count == 0) return;
   int textHeight = 13;
@@ -308,20 +308,20 @@ void TForm::Impl::LayoutRadioItems(const ControlSpec& spec, Control& control) {
     SelectObject(dc, old);
     ReleaseDC(Window, dc);
   }
-  const int usable = spec.Height - textHeight - 5;
+  const int usable = desc.Height - textHeight - 5;
   const int itemHeight = usable / count;
   const int topMargin = textHeight + 1 + (usable % count) / 2;
-  const int itemWidth = spec.Width - 10;
+  const int itemWidth = desc.Width - 10;
   for (int i = 0; i < count; ++i) {
-    SetWindowPos(control.Items[static_cast<std::size_t>(i)], nullptr, spec.Left + 8,
-                 spec.Top + topMargin + i * itemHeight, itemWidth, itemHeight,
+    SetWindowPos(control.Items[static_cast<std::size_t>(i)], nullptr, desc.Left + 8,
+                 desc.Top + topMargin + i * itemHeight, itemWidth, itemHeight,
                  SWP_NOZORDER | SWP_NOACTIVATE);
   }
 }
 
 const TForm::Impl::Control* TForm::Impl::FindControl(std::string_view name) const {
   for (const Control& control : Controls) {
-    if (Owner->Spec().Controls[control.Spec].Name == name) return &control;
+    if (Owner->Description().Controls[control.DescIndex].Name == name) return &control;
   }
   return nullptr;
 }
@@ -329,7 +329,7 @@ const TForm::Impl::Control* TForm::Impl::FindControl(std::string_view name) cons
 const ControlSpec* TForm::Impl::SpecOfId(int id) const {
   for (const Control& control : Controls) {
     if (control.Window && GetDlgCtrlID(control.Window) == id) {
-      return &Owner->Spec().Controls[control.Spec];
+      return &Owner->Description().Controls[control.DescIndex];
     }
   }
   return nullptr;
@@ -508,10 +508,10 @@ LRESULT CALLBACK AppWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 // ---------------------------------------------------------------------------
 // TForm
 
-TForm::TForm(FormSpec spec) : spec_(std::move(spec)), impl_(std::make_unique<Impl>()) {
+TForm::TForm(FormSpec desc) : desc_(std::move(desc)), impl_(std::make_unique<Impl>()) {
   impl_->Owner = this;
-  impl_->Left = spec_.Left;
-  impl_->Top = spec_.Top;
+  impl_->Left = desc_.Left;
+  impl_->Top = desc_.Top;
 }
 
 TForm::~TForm() {
@@ -555,7 +555,7 @@ void TForm::SetTop(int top) {
 int TForm::ItemIndex(std::string_view radio) const {
   const Impl::Control* control = impl_->FindControl(radio);
   if (!control) return -1;
-  const ControlSpec& cs = spec_.Controls[control->Spec];
+  const ControlSpec& cs = desc_.Controls[control->DescIndex];
   if (cs.Kind != ControlKind::RadioGroup) return -1;
   if (!impl_->Window) {
     return cs.ItemIndex >= 0 && static_cast<std::size_t>(cs.ItemIndex) < cs.Items.size()

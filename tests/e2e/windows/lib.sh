@@ -3,7 +3,7 @@
 # functions only and sets the Wine environment.
 #
 #   wine_env            the 64-bit Wine, the prefix under build/, quiet logs
-#   x_start             Xvfb on a free display with openbox; x_stop ends both
+#   xs_start            Xvfb on a free display with openbox; xs_stop ends both
 #   wine_prefix_ready   creates the prefix once (wineboot, font replacement)
 #   wine_server_start   one persistent wineserver for the run; wine_server_stop
 #   wait_window NAME S  the X id of the visible window titled NAME, waiting S s
@@ -56,41 +56,9 @@ wine_server_stop() {
   fi
 }
 
-# Starts Xvfb on the first free display from :90 on and openbox on it.
-x_start() {
-  local n fifo
-  fifo=$(mktemp -u)
-  mkfifo "$fifo"
-  # No key repeat: a key held down by the tests is pressed once.
-  Xvfb -displayfd 9 -screen 0 1024x768x24 -nolisten tcp -ardelay 600000 9>"$fifo" \
-    >/dev/null 2>&1 &
-  XVFB_PID=$!
-  read -r -t 10 n <"$fifo" || n=
-  rm -f "$fifo"
-  if [ -z "$n" ]; then
-    echo "x_start: Xvfb did not start" >&2
-    return 1
-  fi
-  export DISPLAY=:$n
-  openbox --sm-disable >/dev/null 2>&1 &
-  OPENBOX_PID=$!
-  # openbox is up when it has set the root window's supporting-WM hint.
-  local i
-  for i in $(seq 50); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
-    sleep 0.1
-  done
-  echo "x_start: openbox did not start" >&2
-  return 1
-}
-
-x_stop() {
-  [ -n "${OPENBOX_PID:-}" ] && kill "$OPENBOX_PID" 2>/dev/null && wait "$OPENBOX_PID" 2>/dev/null
-  [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null && wait "$XVFB_PID" 2>/dev/null
-  OPENBOX_PID=
-  XVFB_PID=
-  return 0
-}
+# The private X display (xs_start, xs_stop) is the one both suites share.
+# shellcheck source=../xsession.bash
+. "$(dirname "${BASH_SOURCE[0]}")/../xsession.bash"
 
 # Prints the X id of the visible top-level window whose title is exactly
 # NAME, waiting up to SECONDS for it; fails when none appears.

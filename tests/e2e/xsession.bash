@@ -1,5 +1,5 @@
-# A private X display for the Linux program: Xvfb with the openbox window
-# manager. Sourced by the end-to-end tests and by scripts/run-linux.
+# A private X display for the programs under test: Xvfb with the openbox window
+# manager. Sourced by both end-to-end suites and by the run scripts.
 #   xs_start          start both; sets DISPLAY
 #   xs_stop           stop both
 #   xs_wait_window    wait until the program's window is mapped and framed

@@ -12,6 +12,7 @@
 
 #include "JwwGaibu.h"
 #include "Unit1.h"
+#include "dialog_folder.h"
 #include "headless/headless.h"
 
 namespace {
@@ -19,41 +20,9 @@ namespace {
 namespace fs = std::filesystem;
 namespace hl = ui::headless;
 
-class Dialog : public ::testing::Test {
+class Dialog : public DialogFolder {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("jww-dialog-" +
-            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  fs::path File() const { return dir_ / "JWC_TEMP.TXT"; }
-  void WriteFile(const std::string& bytes) { std::ofstream(File(), std::ios::binary) << bytes; }
-  std::string ReadFile() {
-    std::ifstream in(File(), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-
-  // Runs the dialog with the given script; ExeName is a program in dir_.
-  const hl::Result& RunDialog(hl::Script s) {
-    s.ExeName = dir_ / "extendtocurve";
-    hl::SetScript(s);
-    TForm1 form;
-    Form1 = &form;
-    ui::Application::Run(form);
-    Form1 = nullptr;
-    return hl::LastResult();
-  }
-  const hl::Result& RunDialog(std::vector<hl::Step> steps) {
-    hl::Script s;
-    s.Steps = std::move(steps);
-    return RunDialog(s);
-  }
-
-  fs::path dir_;
+  Dialog() : DialogFolder("jww-dialog-") {}
 };
 
 const char kWholeRun[] = "lg0\r\nly1\r\nlc2\r\nlt1\r\nlw0\r\nci 0 0 10\r\n1 0 5 0\r\n";

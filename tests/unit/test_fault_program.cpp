@@ -13,6 +13,7 @@
 
 #include "JwwGaibu.h"
 #include "Unit1.h"
+#include "dialog_folder.h"
 #include "file_io.h"
 #include "headless/headless.h"
 
@@ -70,44 +71,16 @@ std::string Selection(int n) {
   return f;
 }
 
-class FaultProgram : public ::testing::Test {
+class FaultProgram : public DialogFolder {
  protected:
+  FaultProgram() : DialogFolder("jww-fault-program-") {}
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("jww-fault-program-" +
-            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    DialogFolder::SetUp();
     JwwSetFileIo(&io_);
   }
   void TearDown() override {
     JwwSetFileIo(nullptr);
-    fs::remove_all(dir_);
-  }
-
-  fs::path File() const { return dir_ / "JWC_TEMP.TXT"; }
-  void Put(const std::string& bytes) { std::ofstream(File(), std::ios::binary) << bytes; }
-  std::string Get() const {
-    std::ifstream in(File(), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  std::vector<std::string> FolderContents() const {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir_))
-      names.push_back(e.path().filename().string());
-    return names;
-  }
-
-  const hl::Result& Run(std::vector<hl::Step> steps) {
-    hl::Script s;
-    s.Steps = std::move(steps);
-    s.ExeName = dir_ / "extendtocurve";
-    hl::SetScript(s);
-    TForm1 form;
-    Form1 = &form;
-    ui::Application::Run(form);
-    Form1 = nullptr;
-    return hl::LastResult();
+    DialogFolder::TearDown();
   }
 
   // The dialog closed and the store was freed.
@@ -122,7 +95,6 @@ class FaultProgram : public ::testing::Test {
   }
 
   FailingIo io_;
-  fs::path dir_;
 };
 
 TEST_F(FaultProgram, FailedWriteLeavesNoFileOnEveryEnding) {
@@ -130,12 +102,12 @@ TEST_F(FaultProgram, FailedWriteLeavesNoFileOnEveryEnding) {
   const std::string selection = Selection(200000);
 
   // How many blocks OK writes, with nothing failing.
-  Put(selection);
+  WriteFile(selection);
   io_ = FailingIo{};
-  Run({hl::PressEnter()});
+  RunDialog({hl::PressEnter()});
   const int blocks = io_.writes;
   ASSERT_GE(blocks, 3);
-  ASSERT_GT(Get().size(), selection.size() / 2);
+  ASSERT_GT(ReadFile().size(), selection.size() / 2);
 
   struct Ending {
     const char* name;
@@ -160,11 +132,11 @@ TEST_F(FaultProgram, FailedWriteLeavesNoFileOnEveryEnding) {
       // Cancel and the close box write "hq" in one block.
       if (f.step == Step::Write && f.writeAt > 1 && std::string(e.name) != "OK") continue;
       SCOPED_TRACE(std::string(e.name) + ", failing at " + f.name);
-      Put(selection);
+      WriteFile(selection);
       io_ = FailingIo{};
       io_.fail = f.step;
       io_.failWriteAt = f.writeAt;
-      const hl::Result& r = Run({e.step});
+      const hl::Result& r = RunDialog({e.step});
       ExpectEndedNormally(r);
       EXPECT_EQ(FolderContents(), std::vector<std::string>{});
     }
@@ -174,13 +146,13 @@ TEST_F(FaultProgram, FailedWriteLeavesNoFileOnEveryEnding) {
 // The read stops inside line 501 of the segments: OK works on the circle and
 // the 500 segments before it, and the file receives them.
 TEST_F(FaultProgram, FailedReadStillWritesWhatWasRead) {
-  Put(Selection(2000));
+  WriteFile(Selection(2000));
   io_.fail = FailingIo::Step::Read;
   io_.readLimit = kHead + 500 * kLine + 5;
-  const hl::Result& r = Run({hl::PressEnter()});
+  const hl::Result& r = RunDialog({hl::PressEnter()});
   ExpectEndedNormally(r);
 
-  const std::string out = Get();
+  const std::string out = ReadFile();
   const std::string head = "lg0\r\nly0\r\nlc1\r\nlt1\r\nlw0\r\nhd\r\nci 0 0 10\r\n";
   ASSERT_EQ(out.substr(0, head.size()), head);
   std::string rest = out.substr(head.size());

@@ -16,6 +16,7 @@
 
 #include "JwwGaibu.h"
 #include "Unit1.h"
+#include "dialog_folder.h"
 #include "extend.h"
 #include "headless/headless.h"
 
@@ -421,34 +422,9 @@ TEST(ExtendToCurve, LargeSelectionStopsOnEscape) {
 
 // --- Whole runs through the dialog ------------------------------------------
 
-class Run : public ::testing::Test {
+class Run : public DialogFolder {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("jww-operation-" +
-            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  void WriteFile(const std::string& bytes) {
-    std::ofstream(dir_ / "JWC_TEMP.TXT", std::ios::binary) << bytes;
-  }
-  std::string ReadFile() {
-    std::ifstream in(dir_ / "JWC_TEMP.TXT", std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  void RunDialog(std::vector<hl::Step> steps) {
-    hl::Script s;
-    s.ExeName = dir_ / "extendtocurve";
-    s.Steps = std::move(steps);
-    hl::SetScript(s);
-    TForm1 form;
-    ui::Application::Run(form);
-  }
-
-  fs::path dir_;
+  Run() : DialogFolder("jww-operation-") {}
 };
 
 const char kWholeRun[] = "lg0\r\nly1\r\nlc2\r\nlt1\r\nlw0\r\nci 0 0 10\r\n1 0 5 0\r\n";

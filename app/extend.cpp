@@ -113,14 +113,14 @@ void ExtendLines(const TExtendCurve& curve, int itemIndex, int32_t first, int32_
 }
 
 // The segment rule of a large selection, shared between a helper thread and
-// the store writer's thread while the writer runs. Chunks of line records
-// are taken in index order by whichever thread comes first; the writer,
-// when it needs a chunk that is not done, does the next free chunk itself
-// instead of waiting, and only yields while the helper finishes the one it
-// needs. Each segment depends on itself and the curve alone and the geometry
-// keeps no state, so the result is the same, bit for bit, whoever does which
-// chunk; the writer reads a record only after its chunk is published
-// (release / acquire), and the helper writes nothing else.
+// the store writer's threads while the writer runs. Chunks of line records
+// are taken in index order by whichever thread comes first; a writer thread
+// that needs a chunk that is not done does the next free chunk itself
+// instead of waiting, and only yields while another thread finishes the one
+// it needs. Each segment depends on itself and the curve alone and the
+// geometry keeps no state, so the result is the same, bit for bit, whoever
+// does which chunk; a writer reads a record only after its chunk is
+// published (release / acquire), and the others write nothing else.
 class TSharedSegments final : public TJwwLineGate {
  public:
   TSharedSegments(const TExtendCurve& curve, int itemIndex, int32_t count)
@@ -145,15 +145,22 @@ class TSharedSegments final : public TJwwLineGate {
   // Leaves the chunks nobody has taken undone (the writer was stopped).
   void Abandon() { next_.store(chunks_, std::memory_order_relaxed); }
 
-  // Called by the writer's thread only.
+  // Called by the writer's threads, each for records it has not yet seen
+  // final.
   int32_t WaitFor(int32_t index) override {
     const int32_t last = std::min(index, count_ - 1) / kChunk;
-    for (; confirmed_ <= last; ++confirmed_) {
-      while (!done_[confirmed_].load(std::memory_order_acquire)) {
-        if (!DoNext()) std::this_thread::yield();  // the helper has it in hand
+    // Chunks below `confirmed_` are known done; it only grows.
+    int32_t c = confirmed_.load(std::memory_order_acquire);
+    for (; c <= last; ++c) {
+      while (!done_[c].load(std::memory_order_acquire)) {
+        if (!DoNext()) std::this_thread::yield();  // another thread has it in hand
       }
     }
-    return confirmed_ * kChunk;
+    int32_t seen = confirmed_.load(std::memory_order_relaxed);
+    while (seen < c && !confirmed_.compare_exchange_weak(seen, c, std::memory_order_release,
+                                                         std::memory_order_relaxed)) {
+    }
+    return std::max(c, seen) * kChunk;
   }
 
  private:
@@ -163,7 +170,7 @@ class TSharedSegments final : public TJwwLineGate {
   const int32_t chunks_;
   std::unique_ptr<std::atomic<bool>[]> done_;
   std::atomic<int32_t> next_{0};
-  int32_t confirmed_ = 0;  // chunks below it seen done by the writer
+  std::atomic<int32_t> confirmed_{0};  // chunks below it seen done by a writer
 };
 
 }  // namespace

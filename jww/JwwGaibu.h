@@ -217,6 +217,17 @@ class JwwTable {
 // Held as one byte stream (a length byte and the entry's bytes, in blocks of
 // 1 MiB so that growing never copies), not a string per entry. Capacity()
 // follows the 1000-entry growth rule of the tables.
+//
+// A list can also take over the whole content of another list as one piece
+// (TakePiece, AppendPiece): the store writer formats chunks of entities on
+// other threads into lists of their own and appends them in order, which
+// gives exactly the entries and the counts of appending them one by one.
+struct TJwwOutPiece {
+  std::unique_ptr<unsigned char[]> Bytes;  // the entries as the list holds them
+  std::size_t Size = 0;                    // bytes used
+  int32_t Count = 0;                       // entries
+};
+
 class JwwOutList {
  public:
   int32_t Count() const { return count_; }
@@ -225,7 +236,7 @@ class JwwOutList {
   // the common case, an entry that fits the current block.
   void Append(std::string_view text) {
     const std::size_t n = text.size() < JwwMaxEntry ? text.size() : JwwMaxEntry;
-    if (blocks_.empty() || used_.back() + 1 + n > kBlockSize) {
+    if (n + 1 > room_) {
       AppendInNewBlock(text.substr(0, n));
       return;
     }
@@ -233,6 +244,7 @@ class JwwOutList {
     p[0] = static_cast<unsigned char>(n);
     if (n != 0) std::memcpy(p + 1, text.data(), n);
     used_.back() += n + 1;
+    room_ -= n + 1;
     if (++count_ % JwwTableStep == 1) capacity_ = count_ + JwwTableStep - 1;
   }
   void Clear();
@@ -242,6 +254,12 @@ class JwwOutList {
   template <class F>
   bool ForEach(F&& f) const;
 
+  // Moves every entry out as one piece of exactly their size and empties
+  // the list; its first block stays allocated for the next entries.
+  TJwwOutPiece TakePiece();
+  // Appends the entries of a piece, in their order, as if appended one by one.
+  void AppendPiece(TJwwOutPiece&& piece);
+
  private:
   void AppendInNewBlock(std::string_view text);
 
@@ -249,6 +267,7 @@ class JwwOutList {
   std::vector<std::unique_ptr<unsigned char[]>> blocks_;
   std::vector<std::size_t> used_;  // bytes used in each block
   std::vector<int32_t> first_;     // index of the first entry in each block
+  std::size_t room_ = 0;           // bytes free in the last block
   int32_t count_ = 0;
   int32_t capacity_ = 0;
 };
@@ -256,7 +275,8 @@ class JwwOutList {
 // ---------------------------------------------------------------------------
 // Line records that another thread is still changing, in chunks, while the
 // store writer runs (the extend operation does its segments so). The writer
-// asks before it reads a line record; a null gate means all are final.
+// asks before it reads a line record; a null gate means all are final. The
+// writer may ask from several threads at once.
 
 class TJwwLineGate {
  public:

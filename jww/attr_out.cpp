@@ -10,16 +10,36 @@
 #include <cstring>
 
 #include "JwwGaibu.h"
+#include "writer.h"
 
 namespace {
 
 // Appends keyword + number (decimal or hexadecimal) as one entry.
-void OutKeyInt(const char (&key)[3], int32_t v, bool hex) {
+void OutKeyInt(TJwwWriter& w, const char (&key)[3], int32_t v, bool hex) {
+  if (!w.Out) return;
   char buf[16];
   buf[0] = key[0];
   buf[1] = key[1];
   std::size_t n = 2 + (hex ? JwwHexStr(v, buf + 2) : JwwIntStr(v, buf + 2));
-  JwwOut(std::string_view(buf, n));
+  JwwOut(*w.Out, std::string_view(buf, n));
+}
+
+void OutFontRecord(JwwOutList& out, std::string_view name) {
+  // cn"$NAME: the double quote makes the reader keep the rest of the line,
+  // blanks included, as the name. The entry is cut at JwwMaxEntry bytes, so
+  // a few bytes beyond that are all the buffer needs.
+  char buf[JwwMaxEntry + 8];
+  std::memcpy(buf, "cn\"$", 4);
+  const std::size_t take = std::min(name.size(), sizeof buf - 4);
+  std::memcpy(buf + 4, name.data(), take);
+  const std::string_view entry(buf, 4 + take);
+  JwwOut(out, entry);
+  // The file writer joins an entry that ends in a double quote with the next
+  // one. A name ending in a double quote (the reader turns cn"$abc" into the
+  // name abc") would swallow the following record into the font line; an
+  // empty entry after it keeps the font record a line of its own.
+  const std::size_t cut = JwwCutLength(entry);
+  if (cut > 0 && entry[cut - 1] == '"') JwwOut(out, std::string_view());
 }
 
 }  // namespace
@@ -37,10 +57,10 @@ int32_t JwwMapLt(int32_t n) {
   return n > INT32_MAX - 12 ? INT32_MAX : n + 12;
 }
 
-void JwwOutLg(int32_t v) {
-  TJwwStore& s = Jww;
+void JwwOutLg(TJwwWriter& w, int32_t v) {
+  TJwwStore& s = *w.State;
   if (!s.AttrUnset[JwwAttrLg] && v == s.Lg) return;
-  OutKeyInt("lg", v, true);
+  OutKeyInt(w, "lg", v, true);
   s.Lg = v;
   s.AttrUnset[JwwAttrLg] = false;
   // The host takes a layer within the current group: a new group needs its
@@ -48,19 +68,19 @@ void JwwOutLg(int32_t v) {
   s.AttrUnset[JwwAttrLy] = true;
 }
 
-void JwwOutLy(int32_t v) {
-  TJwwStore& s = Jww;
+void JwwOutLy(TJwwWriter& w, int32_t v) {
+  TJwwStore& s = *w.State;
   if (!s.AttrUnset[JwwAttrLy] && v == s.Ly) return;
-  OutKeyInt("ly", v, true);
+  OutKeyInt(w, "ly", v, true);
   s.Ly = v;
   s.AttrUnset[JwwAttrLy] = false;
 }
 
-void JwwOutLc(int32_t v, int32_t map) {
-  TJwwStore& s = Jww;
+void JwwOutLc(TJwwWriter& w, int32_t v, int32_t map) {
+  TJwwStore& s = *w.State;
   if (map == 1) v = JwwMapLc(v);
   if (!s.AttrUnset[JwwAttrLc] && v == s.Lc) return;
-  OutKeyInt("lc", v, false);
+  OutKeyInt(w, "lc", v, false);
   s.Lc = v;
   s.AttrUnset[JwwAttrLc] = false;
   // Any lc record, the bare "lc10" included, leaves the extended colour as
@@ -68,55 +88,57 @@ void JwwOutLc(int32_t v, int32_t map) {
   s.AttrUnset[JwwAttrLc10] = false;
 }
 
-void JwwOutLt(int32_t v, int32_t map) {
-  TJwwStore& s = Jww;
+void JwwOutLt(TJwwWriter& w, int32_t v, int32_t map) {
+  TJwwStore& s = *w.State;
   if (map == 1) v = JwwMapLt(v);
   if (!s.AttrUnset[JwwAttrLt] && v == s.Lt) return;
-  OutKeyInt("lt", v, false);
+  OutKeyInt(w, "lt", v, false);
   s.Lt = v;
   s.AttrUnset[JwwAttrLt] = false;
 }
 
-void JwwOutLw(int32_t v) {
-  TJwwStore& s = Jww;
-  if (v == -1) v = s.DefLw;
+void JwwOutLw(TJwwWriter& w, int32_t v) {
+  TJwwStore& s = *w.State;
+  if (v == -1) v = Jww.DefLw;
   if (v < 0 || v > 30000) v = 0;
   if (!s.AttrUnset[JwwAttrLw] && v == s.Lw) return;
-  OutKeyInt("lw", v, false);
+  OutKeyInt(w, "lw", v, false);
   s.Lw = v;
   s.AttrUnset[JwwAttrLw] = false;
 }
 
-void JwwOutCn(int32_t n, int32_t c, int32_t map, double w, double h, double d) {
-  TJwwStore& s = Jww;
+void JwwOutCn(TJwwWriter& w, int32_t n, int32_t c, int32_t map, double wd, double h, double d) {
+  TJwwStore& s = *w.State;
   if (map == 1) c = JwwMapLc(c);
   if (n < 0 || n > 10) {
-    n = s.DefCn;
-    if (s.DefCn == 0) {
-      w = s.DefCnW;
-      h = s.DefCnH;
-      d = s.DefCnD;
-      c = s.DefCnC;
+    n = Jww.DefCn;
+    if (Jww.DefCn == 0) {
+      wd = Jww.DefCnW;
+      h = Jww.DefCnH;
+      d = Jww.DefCnD;
+      c = Jww.DefCnC;
     }
   }
-  const bool sizeChanged = w != s.CnW || h != s.CnH || d != s.CnD || c != s.CnC;
+  const bool sizeChanged = wd != s.CnW || h != s.CnH || d != s.CnD || c != s.CnC;
   if (!s.AttrUnset[JwwAttrCn] && n == s.Cn && (n != 0 || !sizeChanged)) return;
   if (n != 0) {
-    OutKeyInt("cn", n, false);
-  } else {
+    OutKeyInt(w, "cn", n, false);
+  } else if (w.Out) {
     // cn0 W H D C: the free style with its four values.
     char buf[4 + 4 * 33];
     std::memcpy(buf, "cn0 ", 4);
     std::size_t p = 4;
-    p += JwwFloatStr(w, buf + p);
+    p += JwwFloatStr(wd, buf + p);
     buf[p++] = ' ';
     p += JwwFloatStr(h, buf + p);
     buf[p++] = ' ';
     p += JwwFloatStr(d, buf + p);
     buf[p++] = ' ';
     p += JwwIntStr(c, buf + p);
-    JwwOut(std::string_view(buf, p));
-    s.CnW = w;
+    JwwOut(*w.Out, std::string_view(buf, p));
+  }
+  if (n == 0) {
+    s.CnW = wd;
     s.CnH = h;
     s.CnD = d;
     s.CnC = c;
@@ -125,67 +147,97 @@ void JwwOutCn(int32_t n, int32_t c, int32_t map, double w, double h, double d) {
   s.AttrUnset[JwwAttrCn] = false;
 }
 
-void JwwOutCc(int32_t v) {
-  TJwwStore& s = Jww;
+void JwwOutCc(TJwwWriter& w, int32_t v) {
+  TJwwStore& s = *w.State;
   if (v < 0 || v > 8) v = 0;
   if (!s.AttrUnset[JwwAttrCc] && v == s.Cc) return;
-  OutKeyInt("cc", v, false);
+  OutKeyInt(w, "cc", v, false);
   s.Cc = v;
   s.AttrUnset[JwwAttrCc] = false;
 }
 
-void JwwOutFont(std::string_view name) {
-  TJwwStore& s = Jww;
-  if (name.empty() || name == "<>") name = s.DefFont;
+void JwwOutFont(TJwwWriter& w, std::string_view name) {
+  TJwwStore& s = *w.State;
+  if (name.empty() || name == "<>") name = Jww.DefFont;
   if (!s.AttrUnset[JwwAttrFont] && name == s.Font) return;
-
-  // cn"$NAME: the double quote makes the reader keep the rest of the line,
-  // blanks included, as the name. The entry is cut at JwwMaxEntry bytes, so
-  // a few bytes beyond that are all the buffer needs.
-  char buf[JwwMaxEntry + 8];
-  std::memcpy(buf, "cn\"$", 4);
-  const std::size_t take = std::min(name.size(), sizeof buf - 4);
-  std::memcpy(buf + 4, name.data(), take);
-  const std::string_view entry(buf, 4 + take);
-  JwwOut(entry);
-  // The file writer joins an entry that ends in a double quote with the next
-  // one. A name ending in a double quote (the reader turns cn"$abc" into the
-  // name abc") would swallow the following record into the font line; an
-  // empty entry after it keeps the font record a line of its own.
-  const std::size_t cut = JwwCutLength(entry);
-  if (cut > 0 && entry[cut - 1] == '"') JwwOut(std::string_view());
-
+  if (w.Out) OutFontRecord(*w.Out, name);
   s.Font.assign(name);
   s.AttrUnset[JwwAttrFont] = false;
 }
 
-void JwwOutPn(int32_t v, int32_t map) {
-  TJwwStore& s = Jww;
+void JwwOutPn(TJwwWriter& w, int32_t v, int32_t map) {
+  TJwwStore& s = *w.State;
   if (map == 1) v = JwwMapLc(v);
   if (!s.AttrUnset[JwwAttrPn] && v == s.Pn) return;
-  OutKeyInt("pn", v, false);
+  OutKeyInt(w, "pn", v, false);
   s.Pn = v;
   s.AttrUnset[JwwAttrPn] = false;
 }
 
-void JwwOutLcEx(int32_t v) {
-  TJwwStore& s = Jww;
+void JwwOutLcEx(TJwwWriter& w, int32_t v) {
+  TJwwStore& s = *w.State;
   if (v < 0 || v > 16777215) v = 0;
   if (!s.AttrUnset[JwwAttrLc] && s.Lc == 10 && !s.AttrUnset[JwwAttrLc10] && v == s.LcEx) return;
   char buf[16];
   std::memcpy(buf, "lc10 ", 5);
   const std::size_t n = 5 + JwwIntStr(v, buf + 5);
-  JwwOut(std::string_view(buf, n));
+  JwwOut(w, std::string_view(buf, n));
   s.LcEx = v;
   s.AttrUnset[JwwAttrLc10] = false;
   s.Lc = 10;
   s.AttrUnset[JwwAttrLc] = false;
 }
 
+void JwwOutZ(TJwwWriter& w, int32_t bits) {
+  if (bits == 0 || !w.Out) return;
+  if (bits & 1) JwwOut(*w.Out, "z1");
+  if (bits & 2) JwwOut(*w.Out, "z2");
+  if (bits & 4) JwwOut(*w.Out, "z3");
+  if ((bits & 8) && !(bits & 16)) JwwOut(*w.Out, "z4");
+  if (bits & 16) JwwOut(*w.Out, "z5");
+}
+
+// ---------------------------------------------------------------------------
+// The same records against the drawing store and its output list.
+
+namespace {
+constinit TJwwWriter MainWriter{&Jww, &Jww.Out, INT32_MAX};
+}  // namespace
+
+TJwwWriter& JwwMainWriter() {
+  return MainWriter;
+}
+
+void JwwOutLg(int32_t v) {
+  JwwOutLg(JwwMainWriter(), v);
+}
+void JwwOutLy(int32_t v) {
+  JwwOutLy(JwwMainWriter(), v);
+}
+void JwwOutLc(int32_t v, int32_t map) {
+  JwwOutLc(JwwMainWriter(), v, map);
+}
+void JwwOutLt(int32_t v, int32_t map) {
+  JwwOutLt(JwwMainWriter(), v, map);
+}
+void JwwOutLw(int32_t v) {
+  JwwOutLw(JwwMainWriter(), v);
+}
+void JwwOutCn(int32_t n, int32_t c, int32_t map, double w, double h, double d) {
+  JwwOutCn(JwwMainWriter(), n, c, map, w, h, d);
+}
+void JwwOutCc(int32_t v) {
+  JwwOutCc(JwwMainWriter(), v);
+}
+void JwwOutFont(std::string_view name) {
+  JwwOutFont(JwwMainWriter(), name);
+}
+void JwwOutPn(int32_t v, int32_t map) {
+  JwwOutPn(JwwMainWriter(), v, map);
+}
+void JwwOutLcEx(int32_t v) {
+  JwwOutLcEx(JwwMainWriter(), v);
+}
 void JwwOutZ(int32_t bits) {
-  if (bits & 1) JwwOut("z1");
-  if (bits & 2) JwwOut("z2");
-  if (bits & 4) JwwOut("z3");
-  if ((bits & 8) && !(bits & 16)) JwwOut("z4");
-  if (bits & 16) JwwOut("z5");
+  JwwOutZ(JwwMainWriter(), bits);
 }

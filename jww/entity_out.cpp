@@ -12,6 +12,7 @@
 
 #include "JwwGaibu.h"
 #include "MyFunc.h"
+#include "writer.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ class Record {
     return *this;
   }
   std::string_view View() const { return {buf_, n_}; }
-  void Out() const { JwwOut(View()); }
+  void Out(JwwOutList& out) const { JwwOut(out, View()); }
 
  private:
   void Sep() {
@@ -87,19 +88,19 @@ bool Blank(std::string_view text) {
   return true;
 }
 
-void OutSolidC(std::string_view key, int32_t code, double x, double y, double r, double flat,
-               double v5, double v6, double v7) {
-  Record(key).Num(x).Num(y).Num(r).Num(flat).Num(v5).Num(v6).Num(v7).Int(code).Out();
+void OutSolidC(JwwOutList& out, std::string_view key, int32_t code, double x, double y, double r,
+               double flat, double v5, double v6, double v7) {
+  Record(key).Num(x).Num(y).Num(r).Num(flat).Num(v5).Num(v6).Num(v7).Int(code).Out(out);
 }
 
 bool SolidROk(double r, double flat) {
   return r > JwwCoordEps && !Tiny(flat);
 }
 
-void OutSolidR2(std::string_view key, double x, double y, double r, double flat, double v5,
-                double v6, double v7, double r2) {
+void OutSolidR2(JwwOutList& out, std::string_view key, double x, double y, double r, double flat,
+                double v5, double v6, double v7, double r2) {
   if (!SolidROk(r, flat) || !(r2 > JwwCoordEps) || !(r2 < r - JwwCoordEps)) return;
-  Record(key).Num(x).Num(y).Num(r).Num(flat).Num(v5).Num(v6).Num(v7).Num(r2).Out();
+  Record(key).Num(x).Num(y).Num(r).Num(flat).Num(v5).Num(v6).Num(v7).Num(r2).Out(out);
 }
 
 }  // namespace
@@ -107,9 +108,9 @@ void OutSolidR2(std::string_view key, double x, double y, double r, double flat,
 // ---------------------------------------------------------------------------
 // Lines, points, circles, arcs
 
-void JwwOutLine(double x1, double y1, double x2, double y2) {
+void JwwOutLine(JwwOutList& out, double x1, double y1, double x2, double y2) {
   if (Coincide(x1, y1, x2, y2)) return;
-  Record().Num(x1).Num(y1).Num(x2).Num(y2).Out();
+  Record().Num(x1).Num(y1).Num(x2).Num(y2).Out(out);
 }
 
 void JwwOutPl() {
@@ -120,100 +121,167 @@ void JwwOutPlEnd() {
   JwwOut("#");
 }
 
-void JwwOutPoint(double x, double y) {
-  Record("pt").Num(x).Num(y).Out();
+void JwwOutPoint(JwwOutList& out, double x, double y) {
+  Record("pt").Num(x).Num(y).Out(out);
 }
 
-void JwwOutPointEx(int32_t code, double x, double y, double factor, double param) {
+void JwwOutPointEx(JwwOutList& out, int32_t code, double x, double y, double factor, double param) {
   if (code < -7 || code > 11) code = -3;
   if (Tiny(factor)) factor = 1;
-  Record("pt").Num(x).Num(y).Num(factor).Num(param).Int(code).Out();
+  Record("pt").Num(x).Num(y).Num(factor).Num(param).Int(code).Out(out);
 }
 
-void JwwOutCircle(double x, double y, double r) {
+void JwwOutCircle(JwwOutList& out, double x, double y, double r) {
   if (!(r > JwwCoordEps)) return;
-  Record("ci").Num(x).Num(y).Num(r).Out();
+  Record("ci").Num(x).Num(y).Num(r).Out(out);
 }
 
-void JwwOutArc(double x, double y, double r, double ang1, double ang2, double flat, double tilt) {
+void JwwOutArc(JwwOutList& out, double x, double y, double r, double ang1, double ang2, double flat,
+               double tilt) {
   if (!(r > JwwCoordEps) || Tiny(flat)) return;
-  Record("ci").Num(x).Num(y).Num(r).Num(ang1).Num(ang2).Num(flat).Num(tilt).Out();
+  Record("ci").Num(x).Num(y).Num(r).Num(ang1).Num(ang2).Num(flat).Num(tilt).Out(out);
 }
 
 // ---------------------------------------------------------------------------
 // Texts and dimensions
 
-void JwwOutText(int32_t kind, std::string_view text, double x, double y, double dx, double dy) {
+void JwwOutText(JwwOutList& out, int32_t kind, std::string_view text, double x, double y, double dx,
+                double dy) {
   if (Tiny(dx) && Tiny(dy)) return;
   if (Blank(text)) return;
-  Record(TextKeyword(kind)).Num(x).Num(y).Num(dx).Num(dy).Quote().Out();
-  JwwOut(text);
+  Record(TextKeyword(kind)).Num(x).Num(y).Num(dx).Num(dy).Quote().Out(out);
+  JwwOut(out, text);
 }
 
-void JwwOutDim(std::string_view text, double x1, double y1, double x2, double y2, double tx,
-               double ty, double tdx, double tdy) {
+void JwwOutDim(JwwOutList& out, std::string_view text, double x1, double y1, double x2, double y2,
+               double tx, double ty, double tdx, double tdy) {
   if (Coincide(x1, y1, x2, y2)) return;
   if (Tiny(tdx) && Tiny(tdy)) return;
-  JwwOut("msg");
-  Record().Num(x1).Num(y1).Num(x2).Num(y2).Out();
-  Record("cs").Num(tx).Num(ty).Num(tdx).Num(tdy).Quote().Out();
+  JwwOut(out, "msg");
+  Record().Num(x1).Num(y1).Num(x2).Num(y2).Out(out);
+  Record("cs").Num(tx).Num(ty).Num(tdx).Num(tdy).Quote().Out(out);
   if (!Blank(text)) {
-    JwwOut(text);
+    JwwOut(out, text);
     return;
   }
   // A blank value shows the measured length, rounded half up to 1e-8.
   const double d = PointDist(x1, y1, x2, y2);
   const double v = std::floor(d / 1e-8 + 0.5) * 1e-8;
   char buf[40];
-  JwwOut(std::string_view(buf, JwwFloatStr(v, buf)));
+  JwwOut(out, std::string_view(buf, JwwFloatStr(v, buf)));
 }
 
 // ---------------------------------------------------------------------------
 // Solids
 
-void JwwOutSl2(double x1, double y1, double x2, double y2) {
+void JwwOutSl2(JwwOutList& out, double x1, double y1, double x2, double y2) {
   if (Coincide(x1, y1, x2, y2)) return;
-  Record("sl").Num(x1).Num(y1).Num(x2).Num(y2).Out();
+  Record("sl").Num(x1).Num(y1).Num(x2).Num(y2).Out(out);
+}
+
+void JwwOutSl3(JwwOutList& out, double x1, double y1, double x2, double y2, double x3, double y3) {
+  if (Coincide(x1, y1, x2, y2) || Coincide(x2, y2, x3, y3) || Coincide(x3, y3, x1, y1)) return;
+  Record("sl").Num(x1).Num(y1).Num(x2).Num(y2).Num(x3).Num(y3).Out(out);
+}
+
+void JwwOutSl4(JwwOutList& out, double x1, double y1, double x2, double y2, double x3, double y3,
+               double x4, double y4) {
+  // A neighbouring pair merges into one corner; coincident opposite corners
+  // drop the solid.
+  if (Coincide(x1, y1, x2, y2)) return JwwOutSl3(out, x1, y1, x3, y3, x4, y4);
+  if (Coincide(x1, y1, x3, y3)) return;
+  if (Coincide(x1, y1, x4, y4)) return JwwOutSl3(out, x1, y1, x2, y2, x3, y3);
+  if (Coincide(x2, y2, x3, y3)) return JwwOutSl3(out, x1, y1, x2, y2, x4, y4);
+  if (Coincide(x2, y2, x4, y4)) return;
+  if (Coincide(x3, y3, x4, y4)) return JwwOutSl3(out, x1, y1, x2, y2, x3, y3);
+  Record("sl").Num(x1).Num(y1).Num(x2).Num(y2).Num(x3).Num(y3).Num(x4).Num(y4).Out(out);
+}
+
+void JwwOutSc(JwwOutList& out, int32_t code, double x, double y, double r, double flat, double v5,
+              double v6, double v7) {
+  if (!SolidROk(r, flat)) return;
+  if (code != 100 && code != 5 && code != 0 && code != -1) return;
+  OutSolidC(out, "sc", code, x, y, r, flat, v5, v6, v7);
+}
+
+void JwwOutSe(JwwOutList& out, int32_t code, double x, double y, double r, double flat, double v5,
+              double v6, double v7) {
+  if (!SolidROk(r, flat)) return;
+  if (code != 100 && code != 0) return;
+  OutSolidC(out, "se", code, x, y, r, flat, v5, v6, v7);
+}
+
+void JwwOutSo(JwwOutList& out, double x, double y, double r, double flat, double v5, double v6,
+              double v7, double r2) {
+  OutSolidR2(out, "so", x, y, r, flat, v5, v6, v7, r2);
+}
+
+void JwwOutSg(JwwOutList& out, double x, double y, double r, double flat, double v5, double v6,
+              double v7, double r2) {
+  OutSolidR2(out, "sg", x, y, r, flat, v5, v6, v7, r2);
+}
+
+// ---------------------------------------------------------------------------
+// The same records into the drawing store's output list.
+
+void JwwOutLine(double x1, double y1, double x2, double y2) {
+  JwwOutLine(Jww.Out, x1, y1, x2, y2);
+}
+
+void JwwOutPoint(double x, double y) {
+  JwwOutPoint(Jww.Out, x, y);
+}
+
+void JwwOutPointEx(int32_t code, double x, double y, double factor, double param) {
+  JwwOutPointEx(Jww.Out, code, x, y, factor, param);
+}
+
+void JwwOutCircle(double x, double y, double r) {
+  JwwOutCircle(Jww.Out, x, y, r);
+}
+
+void JwwOutArc(double x, double y, double r, double ang1, double ang2, double flat, double tilt) {
+  JwwOutArc(Jww.Out, x, y, r, ang1, ang2, flat, tilt);
+}
+
+void JwwOutText(int32_t kind, std::string_view text, double x, double y, double dx, double dy) {
+  JwwOutText(Jww.Out, kind, text, x, y, dx, dy);
+}
+
+void JwwOutDim(std::string_view text, double x1, double y1, double x2, double y2, double tx,
+               double ty, double tdx, double tdy) {
+  JwwOutDim(Jww.Out, text, x1, y1, x2, y2, tx, ty, tdx, tdy);
+}
+
+void JwwOutSl2(double x1, double y1, double x2, double y2) {
+  JwwOutSl2(Jww.Out, x1, y1, x2, y2);
 }
 
 void JwwOutSl3(double x1, double y1, double x2, double y2, double x3, double y3) {
-  if (Coincide(x1, y1, x2, y2) || Coincide(x2, y2, x3, y3) || Coincide(x3, y3, x1, y1)) return;
-  Record("sl").Num(x1).Num(y1).Num(x2).Num(y2).Num(x3).Num(y3).Out();
+  JwwOutSl3(Jww.Out, x1, y1, x2, y2, x3, y3);
 }
 
 void JwwOutSl4(double x1, double y1, double x2, double y2, double x3, double y3, double x4,
                double y4) {
-  // A neighbouring pair merges into one corner; coincident opposite corners
-  // drop the solid.
-  if (Coincide(x1, y1, x2, y2)) return JwwOutSl3(x1, y1, x3, y3, x4, y4);
-  if (Coincide(x1, y1, x3, y3)) return;
-  if (Coincide(x1, y1, x4, y4)) return JwwOutSl3(x1, y1, x2, y2, x3, y3);
-  if (Coincide(x2, y2, x3, y3)) return JwwOutSl3(x1, y1, x2, y2, x4, y4);
-  if (Coincide(x2, y2, x4, y4)) return;
-  if (Coincide(x3, y3, x4, y4)) return JwwOutSl3(x1, y1, x2, y2, x3, y3);
-  Record("sl").Num(x1).Num(y1).Num(x2).Num(y2).Num(x3).Num(y3).Num(x4).Num(y4).Out();
+  JwwOutSl4(Jww.Out, x1, y1, x2, y2, x3, y3, x4, y4);
 }
 
 void JwwOutSc(int32_t code, double x, double y, double r, double flat, double v5, double v6,
               double v7) {
-  if (!SolidROk(r, flat)) return;
-  if (code != 100 && code != 5 && code != 0 && code != -1) return;
-  OutSolidC("sc", code, x, y, r, flat, v5, v6, v7);
+  JwwOutSc(Jww.Out, code, x, y, r, flat, v5, v6, v7);
 }
 
 void JwwOutSe(int32_t code, double x, double y, double r, double flat, double v5, double v6,
               double v7) {
-  if (!SolidROk(r, flat)) return;
-  if (code != 100 && code != 0) return;
-  OutSolidC("se", code, x, y, r, flat, v5, v6, v7);
+  JwwOutSe(Jww.Out, code, x, y, r, flat, v5, v6, v7);
 }
 
 void JwwOutSo(double x, double y, double r, double flat, double v5, double v6, double v7,
               double r2) {
-  OutSolidR2("so", x, y, r, flat, v5, v6, v7, r2);
+  JwwOutSo(Jww.Out, x, y, r, flat, v5, v6, v7, r2);
 }
 
 void JwwOutSg(double x, double y, double r, double flat, double v5, double v6, double v7,
               double r2) {
-  OutSolidR2("sg", x, y, r, flat, v5, v6, v7, r2);
+  JwwOutSg(Jww.Out, x, y, r, flat, v5, v6, v7, r2);
 }

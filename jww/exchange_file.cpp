@@ -247,6 +247,7 @@ void JwwOutList::AppendInNewBlock(std::string_view text) {
   blocks_.push_back(std::make_unique_for_overwrite<unsigned char[]>(kBlockSize));
   used_.push_back(0);
   first_.push_back(count_);
+  room_ = kBlockSize;
   Append(text);  // fits now: an entry is far smaller than a block
 }
 
@@ -257,8 +258,51 @@ void JwwOutList::Clear() {
   used_.shrink_to_fit();
   first_.clear();
   first_.shrink_to_fit();
+  room_ = 0;
   count_ = 0;
   capacity_ = 0;
+}
+
+TJwwOutPiece JwwOutList::TakePiece() {
+  TJwwOutPiece piece;
+  std::size_t size = 0;
+  for (std::size_t u : used_) size += u;
+  if (count_ > 0) {
+    piece.Bytes = std::make_unique_for_overwrite<unsigned char[]>(size);
+    std::size_t at = 0;
+    for (std::size_t b = 0; b < blocks_.size(); ++b) {
+      std::memcpy(piece.Bytes.get() + at, blocks_[b].get(), used_[b]);
+      at += used_[b];
+    }
+    piece.Size = size;
+    piece.Count = count_;
+  }
+  // Keep one full-size block (the first) for the next entries.
+  if (blocks_.size() > 1) blocks_.resize(1);
+  used_.assign(blocks_.size(), 0);
+  first_.assign(blocks_.size(), 0);
+  room_ = blocks_.empty() ? 0 : kBlockSize;
+  count_ = 0;
+  capacity_ = 0;
+  return piece;
+}
+
+void JwwOutList::AppendPiece(TJwwOutPiece&& piece) {
+  if (piece.Count <= 0 || !piece.Bytes) return;
+  // An empty block at the end (a list just emptied by TakePiece) would sit
+  // between the pieces; drop it.
+  if (!used_.empty() && used_.back() == 0) {
+    blocks_.pop_back();
+    used_.pop_back();
+    first_.pop_back();
+  }
+  blocks_.push_back(std::move(piece.Bytes));
+  used_.push_back(piece.Size);
+  first_.push_back(count_);
+  room_ = 0;  // the piece is full: the next entry opens a new block
+  count_ += piece.Count;
+  capacity_ = (count_ + JwwTableStep - 1) / JwwTableStep * JwwTableStep;
+  piece = TJwwOutPiece{};
 }
 
 std::string_view JwwOutList::Entry(int32_t i) const {

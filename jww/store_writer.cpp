@@ -6,25 +6,39 @@
 // records and the entity record. The line writer rebuilds the polyline
 // brackets from the stored group numbers. Block inserts are not written back.
 //
+// A large store is written in chunks on worker threads (TParallelWrite):
+// which attribute records an entity needs depends on every entity before
+// it, but that part is cheap, while formatting the numbers is not. So the
+// calling thread walks the entities once with no output list (the planning
+// walk), noting the attribute state at the start of every chunk; workers
+// format the chunks from those states into lists of their own; the calling
+// thread appends the chunks in order. Each chunk is written by the same
+// routines from the same state as the one-by-one walk would, so the output
+// is the same byte for byte.
+//
 // The writer calls no platform code: whether Escape is down, and where to
-// show progress, it asks through the interfaces its caller passes.
+// show progress, it asks through the interfaces its caller passes. Both are
+// asked on the calling thread only, before entities 0, 100, 200 and so on.
+#include <algorithm>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "JwwGaibu.h"
+#include "writer.h"
 
 namespace {
 
-// Line records below this index are final; the ones above may still be
-// changing on another thread (TJwwStore::LineGate). Only the writer's
-// thread reads or sets it.
-int32_t LinesFinal = INT32_MAX;
-
 // Waits, through the gate, until Lines[index] is final. One call per chunk
 // of records: the gate's answer covers every record below it.
-inline void WaitForLine(int32_t index) {
-  if (index < LinesFinal) return;
-  LinesFinal = Jww.LineGate ? Jww.LineGate->WaitFor(index) : INT32_MAX;
+inline void WaitForLine(TJwwWriter& w, int32_t index) {
+  if (index < w.LinesFinal) return;
+  w.LinesFinal = Jww.LineGate ? Jww.LineGate->WaitFor(index) : INT32_MAX;
 }
 
 bool InTable(int32_t index, int32_t count) {
@@ -38,53 +52,54 @@ int32_t Pick(int32_t ov, int32_t own) {
   return ov != -1 ? ov : own;
 }
 
-void OutLayers(const TJwwEntHead& head, int32_t OvLg, int32_t OvLy) {
-  JwwOutLg(PickLayer(OvLg, head.Lg));
-  JwwOutLy(PickLayer(OvLy, head.Ly));
+void OutLayers(TJwwWriter& w, const TJwwEntHead& head, int32_t OvLg, int32_t OvLy) {
+  JwwOutLg(w, PickLayer(OvLg, head.Lg));
+  JwwOutLy(w, PickLayer(OvLy, head.Ly));
 }
 
 // lc, lt and lw of lines, circles, arcs and the dimension line.
-void OutPen(const TJwwEntHead& head, int32_t OvLc, int32_t OvLt, int32_t OvLw) {
-  JwwOutLc(Pick(OvLc, head.Lc), 0);
-  JwwOutLt(Pick(OvLt, head.Lt), 0);
-  JwwOutLw(Pick(OvLw, head.Lw));
+void OutPen(TJwwWriter& w, const TJwwEntHead& head, int32_t OvLc, int32_t OvLt, int32_t OvLw) {
+  JwwOutLc(w, Pick(OvLc, head.Lc), 0);
+  JwwOutLt(w, Pick(OvLt, head.Lt), 0);
+  JwwOutLw(w, Pick(OvLw, head.Lw));
 }
 
 // Text style, cc and font of a text or of a dimension's value.
-void OutTextStyle(const TJwwEntText& t, int32_t OvTextLc, int32_t OvCc) {
+void OutTextStyle(TJwwWriter& w, const TJwwEntText& t, int32_t OvTextLc, int32_t OvCc) {
   if (OvTextLc == -1) {
-    JwwOutCn(t.Cn, t.Head.Lc, 0, t.W, t.H, t.D);
+    JwwOutCn(w, t.Cn, t.Head.Lc, 0, t.W, t.H, t.D);
   } else {
-    JwwOutCn(0, OvTextLc, 0, t.W, t.H, t.D);
+    JwwOutCn(w, 0, OvTextLc, 0, t.W, t.H, t.D);
   }
-  JwwOutCc(Pick(OvCc, t.Cc));
-  JwwOutFont(t.Font);
+  JwwOutCc(w, Pick(OvCc, t.Cc));
+  JwwOutFont(w, t.Font);
 }
 
 // The colour of a solid: 10 is the extended colour.
-void OutSolidColour(const TJwwEntHead& head, int32_t lcEx, int32_t OvLc, int32_t OvLcEx) {
+void OutSolidColour(TJwwWriter& w, const TJwwEntHead& head, int32_t lcEx, int32_t OvLc,
+                    int32_t OvLcEx) {
   if (OvLc == -1) {
     if (head.Lc == 10) {
-      JwwOutLcEx(lcEx);
+      JwwOutLcEx(w, lcEx);
     } else {
-      JwwOutLc(head.Lc, 0);
+      JwwOutLc(w, head.Lc, 0);
     }
   } else if (OvLc == 10) {
-    JwwOutLcEx(OvLcEx);
+    JwwOutLcEx(w, OvLcEx);
   } else {
-    JwwOutLc(OvLc, 0);
+    JwwOutLc(w, OvLc, 0);
   }
 }
 
 // The solids that write only lg, ly, the colour and their flags.
 template <class T>
-const T* SolidHead(const JwwTable<T>& table, int32_t count, int32_t index, int32_t OvLg,
-                   int32_t OvLy, int32_t OvLc, int32_t OvLcEx) {
+const T* SolidHead(TJwwWriter& w, const JwwTable<T>& table, int32_t count, int32_t index,
+                   int32_t OvLg, int32_t OvLy, int32_t OvLc, int32_t OvLcEx) {
   if (!InTable(index, count)) return nullptr;
   const T& e = table[index];
-  OutLayers(e.Head, OvLg, OvLy);
-  OutSolidColour(e.Head, e.LcEx, OvLc, OvLcEx);
-  JwwOutZ(e.Head.Zf);
+  OutLayers(w, e.Head, OvLg, OvLy);
+  OutSolidColour(w, e.Head, e.LcEx, OvLc, OvLcEx);
+  JwwOutZ(w, e.Head.Zf);
   return &e;
 }
 
@@ -103,93 +118,27 @@ void ShowProgress(TJwwProgress& progress, int32_t done, int32_t total) {
   progress.SetText(std::string_view(buf, n));
 }
 
-}  // namespace
+// The caller's overrides, as JwwWriteAll takes them.
+struct TOverrides {
+  int32_t Lg, Ly, Lc, Lt, Lw, TextLc, Cc, LcEx;
+};
 
-void JwwWriteAll(int32_t OvLg, int32_t OvLy, int32_t OvLc, int32_t OvLt, int32_t OvLw,
-                 int32_t OvTextLc, int32_t OvCc, int32_t OvLcEx, TJwwProgress* Progress,
-                 TJwwKeys* Keys) {
-  TJwwStore& s = Jww;
-  if (s.Bz) JwwOut("bz");
-  int32_t PlOpen = 0;
-  LinesFinal = s.LineGate ? 0 : INT32_MAX;
-  const int32_t total = s.RefCount;
-  for (int32_t i = 0; i < total; ++i) {
-    if (i % 100 == 0) {
-      if (Progress) ShowProgress(*Progress, i + 1, total);
-      if (Keys && Keys->EscapeDown()) {
-        JwwClearOut();
-        break;
-      }
-    }
-    const TJwwEntRef ref = s.Refs[i];
-    const int32_t x = ref.Index;
-    switch (ref.Kind) {
-      case JwwKindLine:
-        JwwWriteLine(x, i, PlOpen, OvLg, OvLy, OvLc, OvLt, OvLw);
-        break;
-      case JwwKindCircle:
-        JwwWriteCircle(x, OvLg, OvLy, OvLc, OvLt, OvLw);
-        break;
-      case JwwKindArc:
-        JwwWriteArc(x, OvLg, OvLy, OvLc, OvLt, OvLw);
-        break;
-      case JwwKindText:
-        JwwWriteText(x, OvLg, OvLy, OvTextLc, OvCc);
-        break;
-      case JwwKindPoint:
-        JwwWritePoint(x, OvLg, OvLy, OvLc, OvLw);
-        break;
-      case JwwKindPointEx:
-        JwwWritePointEx(x, OvLg, OvLy, OvLc, OvLw);
-        break;
-      case JwwKindDim:
-        JwwWriteDim(x, OvLg, OvLy, OvLc, OvLt, OvLw, OvTextLc, OvCc);
-        break;
-      case JwwKindSl2:
-        JwwWriteSl2(x, OvLg, OvLy, OvLc, OvLcEx, OvLw);
-        break;
-      case JwwKindSl3:
-        JwwWriteSl3(x, OvLg, OvLy, OvLc, OvLcEx);
-        break;
-      case JwwKindSl4:
-        JwwWriteSl4(x, OvLg, OvLy, OvLc, OvLcEx);
-        break;
-      case JwwKindSc:
-        JwwWriteSc(x, OvLg, OvLy, OvLc, OvLcEx);
-        break;
-      case JwwKindSe:
-        JwwWriteSe(x, OvLg, OvLy, OvLc, OvLcEx, OvLw);
-        break;
-      case JwwKindSo:
-        JwwWriteSo(x, OvLg, OvLy, OvLc, OvLcEx);
-        break;
-      case JwwKindSg:
-        JwwWriteSg(x, OvLg, OvLy, OvLc, OvLcEx);
-        break;
-      default:
-        break;  // block inserts and unknown kinds are not written back
-    }
-  }
-  LinesFinal = INT32_MAX;
-  // The host's layer group and layer again, also after a stop.
-  JwwOutLg(s.DefLg);
-  JwwOutLy(s.DefLy);
-}
-
-void JwwWriteLine(int32_t index, int32_t i, int32_t& PlOpen, int32_t OvLg, int32_t OvLy,
-                  int32_t OvLc, int32_t OvLt, int32_t OvLw) {
+void WriteLine(TJwwWriter& w, int32_t index, int32_t i, int32_t& PlOpen, int32_t OvLg, int32_t OvLy,
+               int32_t OvLc, int32_t OvLt, int32_t OvLw) {
   TJwwStore& s = Jww;
   if (!InTable(index, s.LineCount)) return;
-  WaitForLine(index);
   const TJwwEntLine& e = s.Lines[index];
-  OutLayers(e.Head, OvLg, OvLy);
-  OutPen(e.Head, OvLc, OvLt, OvLw);
+  OutLayers(w, e.Head, OvLg, OvLy);
+  OutPen(w, e.Head, OvLc, OvLt, OvLw);
   if (e.Pl > 0 && e.Pl != PlOpen) {
-    JwwOutPl();
+    JwwOut(w, "pl");
     PlOpen = e.Pl;
   }
-  JwwOutZ(e.Head.Zf);
-  JwwOutLine(e.X1, e.Y1, e.X2, e.Y2);
+  JwwOutZ(w, e.Head.Zf);
+  if (w.Out) {
+    WaitForLine(w, index);
+    JwwOutLine(*w.Out, e.X1, e.Y1, e.X2, e.Y2);
+  }
 
   // The bracket stays open only for a next entry that is a line of the same
   // polyline. (Pl is never changed after reading, so the next record needs
@@ -201,132 +150,490 @@ void JwwWriteLine(int32_t index, int32_t i, int32_t& PlOpen, int32_t OvLg, int32
       return;
     }
   }
-  if (PlOpen > 0) JwwOutPlEnd();
+  if (PlOpen > 0) JwwOut(w, "#");
   PlOpen = 0;
+}
+
+void WriteCircle(TJwwWriter& w, int32_t index, int32_t OvLg, int32_t OvLy, int32_t OvLc,
+                 int32_t OvLt, int32_t OvLw) {
+  TJwwStore& s = Jww;
+  if (!InTable(index, s.CircleCount)) return;
+  const TJwwEntCircle& e = s.Circles[index];
+  OutLayers(w, e.Head, OvLg, OvLy);
+  OutPen(w, e.Head, OvLc, OvLt, OvLw);
+  JwwOutZ(w, e.Head.Zf);
+  if (w.Out) JwwOutCircle(*w.Out, e.X, e.Y, e.R);
+}
+
+void WriteArc(TJwwWriter& w, int32_t index, int32_t OvLg, int32_t OvLy, int32_t OvLc, int32_t OvLt,
+              int32_t OvLw) {
+  TJwwStore& s = Jww;
+  if (!InTable(index, s.ArcCount)) return;
+  const TJwwEntArc& e = s.Arcs[index];
+  OutLayers(w, e.Head, OvLg, OvLy);
+  OutPen(w, e.Head, OvLc, OvLt, OvLw);
+  JwwOutZ(w, e.Head.Zf);
+  if (w.Out) JwwOutArc(*w.Out, e.X, e.Y, e.R, e.Ang1, e.Ang2, e.Flat, e.Tilt);
+}
+
+void WriteText(TJwwWriter& w, int32_t index, int32_t OvLg, int32_t OvLy, int32_t OvTextLc,
+               int32_t OvCc) {
+  TJwwStore& s = Jww;
+  if (!InTable(index, s.TextCount)) return;
+  const TJwwEntText& e = s.Texts[index];
+  OutLayers(w, e.Head, OvLg, OvLy);
+  OutTextStyle(w, e, OvTextLc, OvCc);
+  JwwOutZ(w, e.Head.Zf);
+  if (w.Out) JwwOutText(*w.Out, e.Kind, e.Str, e.X, e.Y, e.Dx, e.Dy);
+}
+
+void WritePoint(TJwwWriter& w, int32_t index, int32_t OvLg, int32_t OvLy, int32_t OvLc,
+                int32_t OvLw) {
+  TJwwStore& s = Jww;
+  if (!InTable(index, s.PointCount)) return;
+  const TJwwEntPoint& e = s.Points[index];
+  OutLayers(w, e.Head, OvLg, OvLy);
+  JwwOutPn(w, Pick(OvLc, e.Head.Lc), 0);
+  JwwOutLw(w, Pick(OvLw, e.Head.Lw));
+  JwwOutZ(w, e.Head.Zf);
+  if (w.Out) JwwOutPoint(*w.Out, e.X, e.Y);
+}
+
+void WritePointEx(TJwwWriter& w, int32_t index, int32_t OvLg, int32_t OvLy, int32_t OvLc,
+                  int32_t OvLw) {
+  TJwwStore& s = Jww;
+  if (!InTable(index, s.PointExCount)) return;
+  const TJwwEntPointEx& e = s.PointExs[index];
+  OutLayers(w, e.Head, OvLg, OvLy);
+  JwwOutPn(w, Pick(OvLc, e.Head.Lc), 0);
+  JwwOutLw(w, Pick(OvLw, e.Head.Lw));
+  JwwOutZ(w, e.Head.Zf);
+  if (w.Out) JwwOutPointEx(*w.Out, e.Code, e.X, e.Y, e.Factor, e.Param);
+}
+
+void WriteDim(TJwwWriter& w, int32_t index, int32_t OvLg, int32_t OvLy, int32_t OvLc, int32_t OvLt,
+              int32_t OvLw, int32_t OvTextLc, int32_t OvCc) {
+  TJwwStore& s = Jww;
+  if (!InTable(index, s.DimCount)) return;
+  const TJwwEntDim& e = s.Dims[index];
+  OutLayers(w, e.Head, OvLg, OvLy);
+  OutPen(w, e.Line.Head, OvLc, OvLt, OvLw);
+  OutTextStyle(w, e.Text, OvTextLc, OvCc);
+  JwwOutZ(w, e.Head.Zf);
+  if (w.Out)
+    JwwOutDim(*w.Out, e.Text.Str, e.Line.X1, e.Line.Y1, e.Line.X2, e.Line.Y2, e.Text.X, e.Text.Y,
+              e.Text.Dx, e.Text.Dy);
+}
+
+void WriteSl2(TJwwWriter& w, int32_t index, int32_t OvLg, int32_t OvLy, int32_t OvLc,
+              int32_t OvLcEx, int32_t OvLw) {
+  TJwwStore& s = Jww;
+  if (!InTable(index, s.Sl2Count)) return;
+  const TJwwEntSl2& e = s.Sl2s[index];
+  OutLayers(w, e.Head, OvLg, OvLy);
+  OutSolidColour(w, e.Head, e.LcEx, OvLc, OvLcEx);
+  JwwOutLw(w, Pick(OvLw, e.Head.Lw));
+  JwwOutZ(w, e.Head.Zf);
+  if (w.Out) JwwOutSl2(*w.Out, e.X1, e.Y1, e.X2, e.Y2);
+}
+
+void WriteSl3(TJwwWriter& w, int32_t index, int32_t OvLg, int32_t OvLy, int32_t OvLc,
+              int32_t OvLcEx) {
+  TJwwStore& s = Jww;
+  if (const auto* e = SolidHead(w, s.Sl3s, s.Sl3Count, index, OvLg, OvLy, OvLc, OvLcEx);
+      e && w.Out) {
+    JwwOutSl3(*w.Out, e->X1, e->Y1, e->X2, e->Y2, e->X3, e->Y3);
+  }
+}
+
+void WriteSl4(TJwwWriter& w, int32_t index, int32_t OvLg, int32_t OvLy, int32_t OvLc,
+              int32_t OvLcEx) {
+  TJwwStore& s = Jww;
+  if (const auto* e = SolidHead(w, s.Sl4s, s.Sl4Count, index, OvLg, OvLy, OvLc, OvLcEx);
+      e && w.Out) {
+    JwwOutSl4(*w.Out, e->X1, e->Y1, e->X2, e->Y2, e->X3, e->Y3, e->X4, e->Y4);
+  }
+}
+
+void WriteSc(TJwwWriter& w, int32_t index, int32_t OvLg, int32_t OvLy, int32_t OvLc,
+             int32_t OvLcEx) {
+  TJwwStore& s = Jww;
+  if (const auto* e = SolidHead(w, s.Scs, s.ScCount, index, OvLg, OvLy, OvLc, OvLcEx); e && w.Out) {
+    JwwOutSc(*w.Out, e->Code, e->X, e->Y, e->R, e->Flat, e->V5, e->V6, e->V7);
+  }
+}
+
+void WriteSe(TJwwWriter& w, int32_t index, int32_t OvLg, int32_t OvLy, int32_t OvLc, int32_t OvLcEx,
+             int32_t OvLw) {
+  TJwwStore& s = Jww;
+  if (!InTable(index, s.SeCount)) return;
+  const TJwwEntSe& e = s.Ses[index];
+  OutLayers(w, e.Head, OvLg, OvLy);
+  OutSolidColour(w, e.Head, e.LcEx, OvLc, OvLcEx);
+  JwwOutLw(w, Pick(OvLw, e.Head.Lw));
+  JwwOutZ(w, e.Head.Zf);
+  if (w.Out) JwwOutSe(*w.Out, e.Code, e.X, e.Y, e.R, e.Flat, e.V5, e.V6, e.V7);
+}
+
+void WriteSo(TJwwWriter& w, int32_t index, int32_t OvLg, int32_t OvLy, int32_t OvLc,
+             int32_t OvLcEx) {
+  TJwwStore& s = Jww;
+  if (const auto* e = SolidHead(w, s.Sos, s.SoCount, index, OvLg, OvLy, OvLc, OvLcEx); e && w.Out) {
+    JwwOutSo(*w.Out, e->X, e->Y, e->R, e->Flat, e->V5, e->V6, e->V7, e->R2);
+  }
+}
+
+void WriteSg(TJwwWriter& w, int32_t index, int32_t OvLg, int32_t OvLy, int32_t OvLc,
+             int32_t OvLcEx) {
+  TJwwStore& s = Jww;
+  if (const auto* e = SolidHead(w, s.Sgs, s.SgCount, index, OvLg, OvLy, OvLc, OvLcEx); e && w.Out) {
+    JwwOutSg(*w.Out, e->X, e->Y, e->R, e->Flat, e->V5, e->V6, e->V7, e->R2);
+  }
+}
+
+// Entity i of the read order.
+void WriteEntity(TJwwWriter& w, const TOverrides& ov, int32_t i, int32_t& PlOpen) {
+  const TJwwEntRef ref = Jww.Refs[i];
+  const int32_t x = ref.Index;
+  switch (ref.Kind) {
+    case JwwKindLine:
+      WriteLine(w, x, i, PlOpen, ov.Lg, ov.Ly, ov.Lc, ov.Lt, ov.Lw);
+      break;
+    case JwwKindCircle:
+      WriteCircle(w, x, ov.Lg, ov.Ly, ov.Lc, ov.Lt, ov.Lw);
+      break;
+    case JwwKindArc:
+      WriteArc(w, x, ov.Lg, ov.Ly, ov.Lc, ov.Lt, ov.Lw);
+      break;
+    case JwwKindText:
+      WriteText(w, x, ov.Lg, ov.Ly, ov.TextLc, ov.Cc);
+      break;
+    case JwwKindPoint:
+      WritePoint(w, x, ov.Lg, ov.Ly, ov.Lc, ov.Lw);
+      break;
+    case JwwKindPointEx:
+      WritePointEx(w, x, ov.Lg, ov.Ly, ov.Lc, ov.Lw);
+      break;
+    case JwwKindDim:
+      WriteDim(w, x, ov.Lg, ov.Ly, ov.Lc, ov.Lt, ov.Lw, ov.TextLc, ov.Cc);
+      break;
+    case JwwKindSl2:
+      WriteSl2(w, x, ov.Lg, ov.Ly, ov.Lc, ov.LcEx, ov.Lw);
+      break;
+    case JwwKindSl3:
+      WriteSl3(w, x, ov.Lg, ov.Ly, ov.Lc, ov.LcEx);
+      break;
+    case JwwKindSl4:
+      WriteSl4(w, x, ov.Lg, ov.Ly, ov.Lc, ov.LcEx);
+      break;
+    case JwwKindSc:
+      WriteSc(w, x, ov.Lg, ov.Ly, ov.Lc, ov.LcEx);
+      break;
+    case JwwKindSe:
+      WriteSe(w, x, ov.Lg, ov.Ly, ov.Lc, ov.LcEx, ov.Lw);
+      break;
+    case JwwKindSo:
+      WriteSo(w, x, ov.Lg, ov.Ly, ov.Lc, ov.LcEx);
+      break;
+    case JwwKindSg:
+      WriteSg(w, x, ov.Lg, ov.Ly, ov.Lc, ov.LcEx);
+      break;
+    default:
+      break;  // block inserts and unknown kinds are not written back
+  }
+}
+
+// The check before entity i (a multiple of 100): shows the progress and
+// tells whether Escape is down.
+bool StopAt(int32_t i, int32_t total, TJwwProgress* Progress, TJwwKeys* Keys) {
+  if (Progress) ShowProgress(*Progress, i + 1, total);
+  return Keys && Keys->EscapeDown();
+}
+
+void WriteOneByOne(const TOverrides& ov, TJwwProgress* Progress, TJwwKeys* Keys) {
+  TJwwWriter& w = JwwMainWriter();
+  int32_t PlOpen = 0;
+  w.LinesFinal = Jww.LineGate ? 0 : INT32_MAX;
+  const int32_t total = Jww.RefCount;
+  for (int32_t i = 0; i < total; ++i) {
+    if (i % 100 == 0 && StopAt(i, total, Progress, Keys)) {
+      JwwClearOut();
+      break;
+    }
+    WriteEntity(w, ov, i, PlOpen);
+  }
+  w.LinesFinal = INT32_MAX;
+}
+
+// --- Chunks on worker threads --------------------------------------------------
+
+// Entities per chunk: a multiple of the 100 between two checks of the keys,
+// so that every check falls on a chunk's start or inside one.
+constexpr int32_t kChunkEntities = 2000;
+// Chunks planned ahead of the one being appended, per worker: enough to keep
+// every worker busy, few enough that little output waits in memory.
+constexpr int32_t kAheadPerWorker = 4;
+// At most this many workers; each formats about as fast as the planning
+// walk and the appending together run on the calling thread.
+constexpr int kMaxWorkers = 3;
+
+int ParallelThreads = -1;  // -1: from the machine; 0: never
+int32_t ParallelFrom = 16384;
+
+// The attribute fields that the attribute records compare and set, and the
+// open polyline bracket: all that the writing of an entity depends on
+// besides the entity itself.
+struct TAttrState {
+  int32_t Lg = 0, Ly = 0, Lc = 1, Lt = 1, Lw = 0, Cn = 1;
+  double CnW = 2.0, CnH = 2.0, CnD = 0.0;
+  int32_t CnC = 1, Cc = 0, Pn = 1, LcEx = 0;
+  std::string Font;
+  bool AttrUnset[JwwAttrCount] = {};
+  int32_t PlOpen = 0;
+
+  void Take(const TJwwStore& s, int32_t plOpen) {
+    Lg = s.Lg, Ly = s.Ly, Lc = s.Lc, Lt = s.Lt, Lw = s.Lw, Cn = s.Cn;
+    CnW = s.CnW, CnH = s.CnH, CnD = s.CnD;
+    CnC = s.CnC, Cc = s.Cc, Pn = s.Pn, LcEx = s.LcEx;
+    Font = s.Font;
+    std::copy(std::begin(s.AttrUnset), std::end(s.AttrUnset), AttrUnset);
+    PlOpen = plOpen;
+  }
+  void Put(TJwwStore& s) const {
+    s.Lg = Lg, s.Ly = Ly, s.Lc = Lc, s.Lt = Lt, s.Lw = Lw, s.Cn = Cn;
+    s.CnW = CnW, s.CnH = CnH, s.CnD = CnD;
+    s.CnC = CnC, s.Cc = Cc, s.Pn = Pn, s.LcEx = LcEx;
+    s.Font = Font;
+    std::copy(std::begin(AttrUnset), std::end(AttrUnset), s.AttrUnset);
+  }
+};
+
+class TParallelWrite {
+ public:
+  TParallelWrite(const TOverrides& ov, int workers)
+      : ov_(ov),
+        total_(Jww.RefCount),
+        count_((total_ + kChunkEntities - 1) / kChunkEntities),
+        workers_(workers),
+        chunk_(static_cast<std::size_t>(count_)) {}
+  ~TParallelWrite() { Finish(); }
+
+  // Writes every entity as WriteOneByOne does. False when no worker thread
+  // could be started; then nothing has been written.
+  bool Run(TJwwProgress* Progress, TJwwKeys* Keys) {
+    for (int k = 0; k < workers_; ++k) {
+      try {
+        threads_.emplace_back([this] { Work(); });
+      } catch (const std::system_error&) {
+        break;
+      }
+    }
+    if (threads_.empty()) return false;
+
+    const int32_t ahead = kAheadPerWorker * static_cast<int32_t>(threads_.size());
+    for (int32_t c = 0; c < count_; ++c) {
+      while (planned_ < count_ && planned_ < c + ahead) Plan();
+      {
+        std::unique_lock<std::mutex> lock(m_);
+        done_.wait(lock, [&] { return chunk_[Slot(c)].Done; });
+      }
+      for (int32_t i = First(c); i < End(c); i += 100) {
+        if (StopAt(i, total_, Progress, Keys)) {
+          Stop(c, i);
+          return true;
+        }
+      }
+      Jww.Out.AppendPiece(std::move(chunk_[Slot(c)].Out));
+    }
+    Finish();
+    return true;
+  }
+
+ private:
+  struct TChunk {
+    TAttrState Start;  // the state before its first entity
+    TJwwOutPiece Out;  // its records, once Done
+    bool Done = false;
+  };
+
+  static std::size_t Slot(int32_t c) { return static_cast<std::size_t>(c); }
+  int32_t First(int32_t c) const { return c * kChunkEntities; }
+  int32_t End(int32_t c) const { return std::min(total_, First(c) + kChunkEntities); }
+
+  // Notes the state at the start of the next chunk, hands the chunk to the
+  // workers, and walks it with no output to reach the state after it.
+  void Plan() {
+    const int32_t c = planned_;
+    chunk_[Slot(c)].Start.Take(Jww, planPl_);
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      ++planned_;
+    }
+    work_.notify_one();
+    for (int32_t i = First(c); i < End(c); ++i) WriteEntity(plan_, ov_, i, planPl_);
+  }
+
+  void Work() {
+    // Private attribute fields; everything else is read from the store.
+    const auto state = std::make_unique<TJwwStore>();
+    JwwOutList list;
+    TJwwWriter w{state.get(), &list, Jww.LineGate ? 0 : INT32_MAX};
+    for (;;) {
+      int32_t c = 0;
+      {
+        std::unique_lock<std::mutex> lock(m_);
+        work_.wait(lock, [&] { return quit_ || next_ < planned_; });
+        if (quit_) return;
+        c = next_++;
+      }
+      TChunk& chunk = chunk_[Slot(c)];
+      chunk.Start.Put(*state);
+      int32_t PlOpen = chunk.Start.PlOpen;
+      for (int32_t i = First(c); i < End(c); ++i) WriteEntity(w, ov_, i, PlOpen);
+      TJwwOutPiece piece = list.TakePiece();
+      {
+        std::lock_guard<std::mutex> lock(m_);
+        chunk.Out = std::move(piece);
+        chunk.Done = true;
+      }
+      done_.notify_one();
+    }
+  }
+
+  // Escape before entity i of chunk c: the store gets the state after entity
+  // i - 1, as the one-by-one walk would leave it, and the list is emptied.
+  void Stop(int32_t c, int32_t i) {
+    Finish();
+    const TChunk& chunk = chunk_[Slot(c)];
+    chunk.Start.Put(Jww);
+    int32_t PlOpen = chunk.Start.PlOpen;
+    for (int32_t j = First(c); j < i; ++j) WriteEntity(plan_, ov_, j, PlOpen);
+    JwwClearOut();
+  }
+
+  // Stops the workers once they are done with the chunk in hand.
+  void Finish() {
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      quit_ = true;
+    }
+    work_.notify_all();
+    for (std::thread& t : threads_) {
+      if (t.joinable()) t.join();
+    }
+    threads_.clear();
+  }
+
+  const TOverrides ov_;
+  const int32_t total_;
+  const int32_t count_;  // chunks
+  const int workers_;
+  std::vector<TChunk> chunk_;
+  std::vector<std::thread> threads_;
+  // The planning walk: the store's own attribute fields, no list.
+  TJwwWriter plan_{&Jww, nullptr, INT32_MAX};
+  int32_t planPl_ = 0;
+  int32_t planned_ = 0;  // chunks handed to the workers; set by this thread only
+  std::mutex m_;
+  std::condition_variable work_;  // a chunk was planned, or quit_
+  std::condition_variable done_;  // a chunk is done
+  int32_t next_ = 0;              // the next chunk a worker takes (m_)
+  bool quit_ = false;             // (m_)
+};
+
+int Workers(int32_t total) {
+  if (ParallelThreads == 0 || total < ParallelFrom) return 0;
+  if (ParallelThreads > 0) return ParallelThreads;
+  const unsigned hw = std::thread::hardware_concurrency();
+  return hw < 2 ? 0 : std::min(kMaxWorkers, static_cast<int>(hw) - 1);
+}
+
+}  // namespace
+
+void JwwSetParallelWrite(int threads, int32_t fromEntities) {
+  ParallelThreads = threads;
+  ParallelFrom = fromEntities;
+}
+
+void JwwWriteAll(int32_t OvLg, int32_t OvLy, int32_t OvLc, int32_t OvLt, int32_t OvLw,
+                 int32_t OvTextLc, int32_t OvCc, int32_t OvLcEx, TJwwProgress* Progress,
+                 TJwwKeys* Keys) {
+  TJwwStore& s = Jww;
+  if (s.Bz) JwwOut("bz");
+  const TOverrides ov{OvLg, OvLy, OvLc, OvLt, OvLw, OvTextLc, OvCc, OvLcEx};
+  const int workers = Workers(s.RefCount);
+  bool written = false;
+  if (workers > 0) {
+    TParallelWrite parallel(ov, workers);
+    written = parallel.Run(Progress, Keys);
+  }
+  if (!written) WriteOneByOne(ov, Progress, Keys);
+  // The host's layer group and layer again, also after a stop.
+  JwwOutLg(s.DefLg);
+  JwwOutLy(s.DefLy);
+}
+
+// ---------------------------------------------------------------------------
+// The per-kind writers against the drawing store and its output list.
+
+void JwwWriteLine(int32_t index, int32_t i, int32_t& PlOpen, int32_t OvLg, int32_t OvLy,
+                  int32_t OvLc, int32_t OvLt, int32_t OvLw) {
+  WriteLine(JwwMainWriter(), index, i, PlOpen, OvLg, OvLy, OvLc, OvLt, OvLw);
 }
 
 void JwwWriteCircle(int32_t index, int32_t OvLg, int32_t OvLy, int32_t OvLc, int32_t OvLt,
                     int32_t OvLw) {
-  TJwwStore& s = Jww;
-  if (!InTable(index, s.CircleCount)) return;
-  const TJwwEntCircle& e = s.Circles[index];
-  OutLayers(e.Head, OvLg, OvLy);
-  OutPen(e.Head, OvLc, OvLt, OvLw);
-  JwwOutZ(e.Head.Zf);
-  JwwOutCircle(e.X, e.Y, e.R);
+  WriteCircle(JwwMainWriter(), index, OvLg, OvLy, OvLc, OvLt, OvLw);
 }
 
 void JwwWriteArc(int32_t index, int32_t OvLg, int32_t OvLy, int32_t OvLc, int32_t OvLt,
                  int32_t OvLw) {
-  TJwwStore& s = Jww;
-  if (!InTable(index, s.ArcCount)) return;
-  const TJwwEntArc& e = s.Arcs[index];
-  OutLayers(e.Head, OvLg, OvLy);
-  OutPen(e.Head, OvLc, OvLt, OvLw);
-  JwwOutZ(e.Head.Zf);
-  JwwOutArc(e.X, e.Y, e.R, e.Ang1, e.Ang2, e.Flat, e.Tilt);
+  WriteArc(JwwMainWriter(), index, OvLg, OvLy, OvLc, OvLt, OvLw);
 }
 
 void JwwWriteText(int32_t index, int32_t OvLg, int32_t OvLy, int32_t OvTextLc, int32_t OvCc) {
-  TJwwStore& s = Jww;
-  if (!InTable(index, s.TextCount)) return;
-  const TJwwEntText& e = s.Texts[index];
-  OutLayers(e.Head, OvLg, OvLy);
-  OutTextStyle(e, OvTextLc, OvCc);
-  JwwOutZ(e.Head.Zf);
-  JwwOutText(e.Kind, e.Str, e.X, e.Y, e.Dx, e.Dy);
+  WriteText(JwwMainWriter(), index, OvLg, OvLy, OvTextLc, OvCc);
 }
 
 void JwwWritePoint(int32_t index, int32_t OvLg, int32_t OvLy, int32_t OvLc, int32_t OvLw) {
-  TJwwStore& s = Jww;
-  if (!InTable(index, s.PointCount)) return;
-  const TJwwEntPoint& e = s.Points[index];
-  OutLayers(e.Head, OvLg, OvLy);
-  JwwOutPn(Pick(OvLc, e.Head.Lc), 0);
-  JwwOutLw(Pick(OvLw, e.Head.Lw));
-  JwwOutZ(e.Head.Zf);
-  JwwOutPoint(e.X, e.Y);
+  WritePoint(JwwMainWriter(), index, OvLg, OvLy, OvLc, OvLw);
 }
 
 void JwwWritePointEx(int32_t index, int32_t OvLg, int32_t OvLy, int32_t OvLc, int32_t OvLw) {
-  TJwwStore& s = Jww;
-  if (!InTable(index, s.PointExCount)) return;
-  const TJwwEntPointEx& e = s.PointExs[index];
-  OutLayers(e.Head, OvLg, OvLy);
-  JwwOutPn(Pick(OvLc, e.Head.Lc), 0);
-  JwwOutLw(Pick(OvLw, e.Head.Lw));
-  JwwOutZ(e.Head.Zf);
-  JwwOutPointEx(e.Code, e.X, e.Y, e.Factor, e.Param);
+  WritePointEx(JwwMainWriter(), index, OvLg, OvLy, OvLc, OvLw);
 }
 
 void JwwWriteDim(int32_t index, int32_t OvLg, int32_t OvLy, int32_t OvLc, int32_t OvLt,
                  int32_t OvLw, int32_t OvTextLc, int32_t OvCc) {
-  TJwwStore& s = Jww;
-  if (!InTable(index, s.DimCount)) return;
-  const TJwwEntDim& e = s.Dims[index];
-  OutLayers(e.Head, OvLg, OvLy);
-  OutPen(e.Line.Head, OvLc, OvLt, OvLw);
-  OutTextStyle(e.Text, OvTextLc, OvCc);
-  JwwOutZ(e.Head.Zf);
-  JwwOutDim(e.Text.Str, e.Line.X1, e.Line.Y1, e.Line.X2, e.Line.Y2, e.Text.X, e.Text.Y, e.Text.Dx,
-            e.Text.Dy);
+  WriteDim(JwwMainWriter(), index, OvLg, OvLy, OvLc, OvLt, OvLw, OvTextLc, OvCc);
 }
 
 void JwwWriteSl2(int32_t index, int32_t OvLg, int32_t OvLy, int32_t OvLc, int32_t OvLcEx,
                  int32_t OvLw) {
-  TJwwStore& s = Jww;
-  if (!InTable(index, s.Sl2Count)) return;
-  const TJwwEntSl2& e = s.Sl2s[index];
-  OutLayers(e.Head, OvLg, OvLy);
-  OutSolidColour(e.Head, e.LcEx, OvLc, OvLcEx);
-  JwwOutLw(Pick(OvLw, e.Head.Lw));
-  JwwOutZ(e.Head.Zf);
-  JwwOutSl2(e.X1, e.Y1, e.X2, e.Y2);
+  WriteSl2(JwwMainWriter(), index, OvLg, OvLy, OvLc, OvLcEx, OvLw);
 }
 
 void JwwWriteSl3(int32_t index, int32_t OvLg, int32_t OvLy, int32_t OvLc, int32_t OvLcEx) {
-  TJwwStore& s = Jww;
-  if (const auto* e = SolidHead(s.Sl3s, s.Sl3Count, index, OvLg, OvLy, OvLc, OvLcEx)) {
-    JwwOutSl3(e->X1, e->Y1, e->X2, e->Y2, e->X3, e->Y3);
-  }
+  WriteSl3(JwwMainWriter(), index, OvLg, OvLy, OvLc, OvLcEx);
 }
 
 void JwwWriteSl4(int32_t index, int32_t OvLg, int32_t OvLy, int32_t OvLc, int32_t OvLcEx) {
-  TJwwStore& s = Jww;
-  if (const auto* e = SolidHead(s.Sl4s, s.Sl4Count, index, OvLg, OvLy, OvLc, OvLcEx)) {
-    JwwOutSl4(e->X1, e->Y1, e->X2, e->Y2, e->X3, e->Y3, e->X4, e->Y4);
-  }
+  WriteSl4(JwwMainWriter(), index, OvLg, OvLy, OvLc, OvLcEx);
 }
 
 void JwwWriteSc(int32_t index, int32_t OvLg, int32_t OvLy, int32_t OvLc, int32_t OvLcEx) {
-  TJwwStore& s = Jww;
-  if (const auto* e = SolidHead(s.Scs, s.ScCount, index, OvLg, OvLy, OvLc, OvLcEx)) {
-    JwwOutSc(e->Code, e->X, e->Y, e->R, e->Flat, e->V5, e->V6, e->V7);
-  }
+  WriteSc(JwwMainWriter(), index, OvLg, OvLy, OvLc, OvLcEx);
 }
 
 void JwwWriteSe(int32_t index, int32_t OvLg, int32_t OvLy, int32_t OvLc, int32_t OvLcEx,
                 int32_t OvLw) {
-  TJwwStore& s = Jww;
-  if (!InTable(index, s.SeCount)) return;
-  const TJwwEntSe& e = s.Ses[index];
-  OutLayers(e.Head, OvLg, OvLy);
-  OutSolidColour(e.Head, e.LcEx, OvLc, OvLcEx);
-  JwwOutLw(Pick(OvLw, e.Head.Lw));
-  JwwOutZ(e.Head.Zf);
-  JwwOutSe(e.Code, e.X, e.Y, e.R, e.Flat, e.V5, e.V6, e.V7);
+  WriteSe(JwwMainWriter(), index, OvLg, OvLy, OvLc, OvLcEx, OvLw);
 }
 
 void JwwWriteSo(int32_t index, int32_t OvLg, int32_t OvLy, int32_t OvLc, int32_t OvLcEx) {
-  TJwwStore& s = Jww;
-  if (const auto* e = SolidHead(s.Sos, s.SoCount, index, OvLg, OvLy, OvLc, OvLcEx)) {
-    JwwOutSo(e->X, e->Y, e->R, e->Flat, e->V5, e->V6, e->V7, e->R2);
-  }
+  WriteSo(JwwMainWriter(), index, OvLg, OvLy, OvLc, OvLcEx);
 }
 
 void JwwWriteSg(int32_t index, int32_t OvLg, int32_t OvLy, int32_t OvLc, int32_t OvLcEx) {
-  TJwwStore& s = Jww;
-  if (const auto* e = SolidHead(s.Sgs, s.SgCount, index, OvLg, OvLy, OvLc, OvLcEx)) {
-    JwwOutSg(e->X, e->Y, e->R, e->Flat, e->V5, e->V6, e->V7, e->R2);
-  }
+  WriteSg(JwwMainWriter(), index, OvLg, OvLy, OvLc, OvLcEx);
 }

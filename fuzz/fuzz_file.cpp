@@ -23,6 +23,7 @@
 #include "JwwGaibu.h"
 #include "extend.h"
 #include "fuzz_checks.h"
+#include "writer.h"
 
 namespace {
 
@@ -102,8 +103,9 @@ std::size_t AfterHd(const std::vector<std::string>& out) {
 
 // The operation's steps one after the other, on one thread: the curve,
 // "bz", the five attribute records, the segment rule over every line
-// record, "hd", the store writer. A large selection takes the operation's
-// threaded path, which must give exactly this.
+// record, "hd", the store writer one entity after the other. The operation
+// with its writer in chunks on other threads (and, for a large selection,
+// its segment rule on a helper thread) must give exactly this.
 std::vector<std::string> SerialJob(const fs::path& in, int side) {
   JwwInit();
   JwwReadFile(in);
@@ -131,11 +133,14 @@ void RunAndReadBack(const fs::path& in, const fs::path& file, const fs::path& ag
   JwwReadFile(in);
   fuzz::CheckStore();
   JwwResetAttr();
-  const bool large = Jww.LineCount > 10000;
+  // The writer in chunks of 100 entities on two workers, whatever the size;
+  // everything else below writes one by one.
+  JwwSetParallelWrite(2, 0, 100);
   ExtendToCurve(side, nullptr);
+  JwwSetParallelWrite(0, 0);
   const std::vector<std::string> out1 = WriteAndCheck(file, input);
   JwwDone();
-  if (large) FUZZ_CHECK_SAME(out1, SerialJob(in, side), "the threaded operation differs", "");
+  FUZZ_CHECK_SAME(out1, SerialJob(in, side), "the threaded operation differs", "");
   if (out1.empty()) return;  // no curve: "hq"
 
   const std::vector<std::string> out2 = ReadAndWriteAll(file, input);

@@ -26,6 +26,27 @@ inline bool Finite(double a, double b, double c, double d) {
   return std::isfinite(a) && std::isfinite(b) && std::isfinite(c) && std::isfinite(d);
 }
 
+// The cosine and sine of a turn. A routine that turns several points by the
+// same angle takes them once: the same functions of the same argument, so
+// every turned point comes out as if each had taken its own.
+struct TTurn {
+  JwwWide C, S;
+};
+inline TTurn TurnOf(double angle) {
+  return {std::cos(static_cast<JwwWide>(angle)), std::sin(static_cast<JwwWide>(angle))};
+}
+
+// (c (x - cx) + cx) - s (y - cy)
+inline double TurnX(double x, double y, double cx, double cy, TTurn t) {
+  return ToDouble((t.C * (static_cast<JwwWide>(x) - cx) + cx) -
+                  t.S * (static_cast<JwwWide>(y) - cy));
+}
+// (s (x - cx) + cy) + c (y - cy)
+inline double TurnY(double x, double y, double cx, double cy, TTurn t) {
+  return ToDouble((t.S * (static_cast<JwwWide>(x) - cx) + cy) +
+                  t.C * (static_cast<JwwWide>(y) - cy));
+}
+
 }  // namespace
 
 // sqrt((x2 - x1)^2 + (y2 - y1)^2). Never overflows inside: the wide type
@@ -50,22 +71,19 @@ double VecAngle(double dx, double dy) {
 // (x, y) turned about (cx, cy) by angle, counter-clockwise. The result may be
 // +-inf when the turned point lies beyond the double range.
 void RotatePoint(double x, double y, double cx, double cy, double angle, double& ox, double& oy) {
-  ox = RotateX(x, y, cx, cy, angle);
-  oy = RotateY(x, y, cx, cy, angle);
+  const TTurn t = TurnOf(angle);
+  ox = TurnX(x, y, cx, cy, t);
+  oy = TurnY(x, y, cx, cy, t);
 }
 
 // The x of RotatePoint alone: (c (x - cx) + cx) - s (y - cy).
 double RotateX(double x, double y, double cx, double cy, double angle) {
-  const JwwWide c = std::cos(static_cast<JwwWide>(angle));
-  const JwwWide s = std::sin(static_cast<JwwWide>(angle));
-  return ToDouble((c * (static_cast<JwwWide>(x) - cx) + cx) - s * (static_cast<JwwWide>(y) - cy));
+  return TurnX(x, y, cx, cy, TurnOf(angle));
 }
 
 // The y of RotatePoint alone: (s (x - cx) + cy) + c (y - cy).
 double RotateY(double x, double y, double cx, double cy, double angle) {
-  const JwwWide c = std::cos(static_cast<JwwWide>(angle));
-  const JwwWide s = std::sin(static_cast<JwwWide>(angle));
-  return ToDouble((s * (static_cast<JwwWide>(x) - cx) + cy) + c * (static_cast<JwwWide>(y) - cy));
+  return TurnY(x, y, cx, cy, TurnOf(angle));
 }
 
 // The radius of the ellipse about (cx, cy) with flatness k and tilt that
@@ -168,10 +186,11 @@ int LineEllipseCross(double x1, double y1, double x2, double y2, double cx, doub
   const double p1y = ToDouble(static_cast<JwwWide>(y1) - cy);
   const double p2x = ToDouble(static_cast<JwwWide>(x2) - cx);
   const double p2y = ToDouble(static_cast<JwwWide>(y2) - cy);
-  const double a1x = RotateX(p1x, p1y, 0, 0, -tilt);
-  const double a1y = ToDouble(RotateY(p1x, p1y, 0, 0, -tilt) / kw);  // to double
-  const double a2x = RotateX(p2x, p2y, 0, 0, -tilt);
-  const double a2y = ToDouble(RotateY(p2x, p2y, 0, 0, -tilt) / kw);  // to double
+  const TTurn into = TurnOf(-tilt);
+  const double a1x = TurnX(p1x, p1y, 0, 0, into);
+  const double a1y = ToDouble(TurnY(p1x, p1y, 0, 0, into) / kw);  // to double
+  const double a2x = TurnX(p2x, p2y, 0, 0, into);
+  const double a2y = ToDouble(TurnY(p2x, p2y, 0, 0, into) / kw);  // to double
   if (!Finite(a1x, a1y, a2x, a2y)) return endpoints();
 
   double b1x = a1x, b1y = a1y, b2x = a2x, b2y = a2y;
@@ -179,10 +198,11 @@ int LineEllipseCross(double x1, double y1, double x2, double y2, double cx, doub
 
   const double s1 = ToDouble(b1y * kw);
   const double s2 = ToDouble(b2y * kw);
-  const double o1x = ToDouble(static_cast<JwwWide>(RotateX(b1x, s1, 0, 0, tilt)) + cx);
-  const double o1y = ToDouble(static_cast<JwwWide>(RotateY(b1x, s1, 0, 0, tilt)) + cy);
-  const double o2x = ToDouble(static_cast<JwwWide>(RotateX(b2x, s2, 0, 0, tilt)) + cx);
-  const double o2y = ToDouble(static_cast<JwwWide>(RotateY(b2x, s2, 0, 0, tilt)) + cy);
+  const TTurn back = TurnOf(tilt);
+  const double o1x = ToDouble(static_cast<JwwWide>(TurnX(b1x, s1, 0, 0, back)) + cx);
+  const double o1y = ToDouble(static_cast<JwwWide>(TurnY(b1x, s1, 0, 0, back)) + cy);
+  const double o2x = ToDouble(static_cast<JwwWide>(TurnX(b2x, s2, 0, 0, back)) + cx);
+  const double o2y = ToDouble(static_cast<JwwWide>(TurnY(b2x, s2, 0, 0, back)) + cy);
   if (!Finite(o1x, o1y, o2x, o2y)) return endpoints();
   ix1 = o1x;
   iy1 = o1y;

@@ -369,13 +369,14 @@ void WriteOneByOne(const TOverrides& ov, TJwwProgress* Progress, TJwwKeys* Keys)
 
 // Entities per chunk: a multiple of the 100 between two checks of the keys,
 // so that every check falls on a chunk's start or inside one.
-constexpr int32_t kChunkEntities = 2000;
+int32_t ChunkEntities = 2000;
 // Chunks planned ahead of the one being appended, per worker: enough to keep
 // every worker busy, few enough that little output waits in memory.
 constexpr int32_t kAheadPerWorker = 4;
-// At most this many workers; each formats about as fast as the planning
-// walk and the appending together run on the calling thread.
-constexpr int kMaxWorkers = 3;
+// At most this many workers. The planning walk and the appending on the
+// calling thread take a small part of the formatting's time, so several
+// workers still pay; beyond a few the gain is small.
+constexpr int kMaxWorkers = 7;
 
 int ParallelThreads = -1;  // -1: from the machine; 0: never
 int32_t ParallelFrom = 16384;
@@ -413,9 +414,10 @@ class TParallelWrite {
   TParallelWrite(const TOverrides& ov, int workers)
       : ov_(ov),
         total_(Jww.RefCount),
-        count_((total_ + kChunkEntities - 1) / kChunkEntities),
+        chunk_(ChunkEntities),
+        count_((total_ + chunk_ - 1) / chunk_),
         workers_(workers),
-        chunk_(static_cast<std::size_t>(count_)) {}
+        chunks_(static_cast<std::size_t>(count_)) {}
   ~TParallelWrite() { Finish(); }
 
   // Writes every entity as WriteOneByOne does. False when no worker thread
@@ -435,7 +437,7 @@ class TParallelWrite {
       while (planned_ < count_ && planned_ < c + ahead) Plan();
       {
         std::unique_lock<std::mutex> lock(m_);
-        done_.wait(lock, [&] { return chunk_[Slot(c)].Done; });
+        done_.wait(lock, [&] { return chunks_[Slot(c)].Done; });
       }
       for (int32_t i = First(c); i < End(c); i += 100) {
         if (StopAt(i, total_, Progress, Keys)) {
@@ -443,7 +445,7 @@ class TParallelWrite {
           return true;
         }
       }
-      Jww.Out.AppendPiece(std::move(chunk_[Slot(c)].Out));
+      Jww.Out.AppendPiece(std::move(chunks_[Slot(c)].Out));
     }
     Finish();
     return true;
@@ -457,14 +459,14 @@ class TParallelWrite {
   };
 
   static std::size_t Slot(int32_t c) { return static_cast<std::size_t>(c); }
-  int32_t First(int32_t c) const { return c * kChunkEntities; }
-  int32_t End(int32_t c) const { return std::min(total_, First(c) + kChunkEntities); }
+  int32_t First(int32_t c) const { return c * chunk_; }
+  int32_t End(int32_t c) const { return std::min(total_, First(c) + chunk_); }
 
   // Notes the state at the start of the next chunk, hands the chunk to the
   // workers, and walks it with no output to reach the state after it.
   void Plan() {
     const int32_t c = planned_;
-    chunk_[Slot(c)].Start.Take(Jww, planPl_);
+    chunks_[Slot(c)].Start.Take(Jww, planPl_);
     {
       std::lock_guard<std::mutex> lock(m_);
       ++planned_;
@@ -486,7 +488,7 @@ class TParallelWrite {
         if (quit_) return;
         c = next_++;
       }
-      TChunk& chunk = chunk_[Slot(c)];
+      TChunk& chunk = chunks_[Slot(c)];
       chunk.Start.Put(*state);
       int32_t PlOpen = chunk.Start.PlOpen;
       for (int32_t i = First(c); i < End(c); ++i) WriteEntity(w, ov_, i, PlOpen);
@@ -504,7 +506,7 @@ class TParallelWrite {
   // i - 1, as the one-by-one walk would leave it, and the list is emptied.
   void Stop(int32_t c, int32_t i) {
     Finish();
-    const TChunk& chunk = chunk_[Slot(c)];
+    const TChunk& chunk = chunks_[Slot(c)];
     chunk.Start.Put(Jww);
     int32_t PlOpen = chunk.Start.PlOpen;
     for (int32_t j = First(c); j < i; ++j) WriteEntity(plan_, ov_, j, PlOpen);
@@ -526,9 +528,10 @@ class TParallelWrite {
 
   const TOverrides ov_;
   const int32_t total_;
+  const int32_t chunk_;  // entities per chunk
   const int32_t count_;  // chunks
   const int workers_;
-  std::vector<TChunk> chunk_;
+  std::vector<TChunk> chunks_;
   std::vector<std::thread> threads_;
   // The planning walk: the store's own attribute fields, no list.
   TJwwWriter plan_{&Jww, nullptr, INT32_MAX};
@@ -550,9 +553,10 @@ int Workers(int32_t total) {
 
 }  // namespace
 
-void JwwSetParallelWrite(int threads, int32_t fromEntities) {
+void JwwSetParallelWrite(int threads, int32_t fromEntities, int32_t chunkEntities) {
   ParallelThreads = threads;
   ParallelFrom = fromEntities;
+  ChunkEntities = chunkEntities < 100 ? 100 : chunkEntities / 100 * 100;
 }
 
 void JwwWriteAll(int32_t OvLg, int32_t OvLy, int32_t OvLc, int32_t OvLt, int32_t OvLw,

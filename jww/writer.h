@@ -77,5 +77,6 @@ void JwwOutSg(JwwOutList& out, double x, double y, double r, double flat, double
 
 // How JwwWriteAll may use worker threads: `threads` workers (-1: as many as
 // the machine offers, up to a few; 0: none) for stores of at least
-// `fromEntities` entities. For tests, which compare both ways.
-void JwwSetParallelWrite(int threads, int32_t fromEntities);
+// `fromEntities` entities, in chunks of `chunkEntities` (made a multiple of
+// 100). For tests, which compare both ways; the defaults are (-1, 16384, 2000).
+void JwwSetParallelWrite(int threads, int32_t fromEntities, int32_t chunkEntities = 2000);

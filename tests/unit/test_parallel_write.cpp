@@ -1,0 +1,152 @@
+// The store writer in chunks on worker threads gives exactly what the
+// one-by-one walk gives: the same entries, the same progress texts and key
+// checks, the same attribute state afterwards, with and without overrides,
+// and the same list and closing records when Escape stops it at a chunk's
+// start or inside a chunk.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "JwwGaibu.h"
+#include "writer.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+Lines Entries() {
+  Lines out;
+  Jww.Out.ForEach([&](std::string_view e) {
+    out.emplace_back(e);
+    return true;
+  });
+  return out;
+}
+
+Lines FileLines(const char* name) {
+  std::ifstream in(std::string(JWW_TEST_DATA) + "/roundtrip/" + name, std::ios::binary);
+  Lines lines;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// Every kind, attribute change, flag and polyline of the round-trip
+// fixtures, many times over, with the layer and colour moved between the
+// rounds so that chunks start in many different states.
+const Lines& Selection() {
+  static const Lines lines = [] {
+    Lines parts;
+    for (const char* f : {"attributes.txt", "kinds.txt", "polylines.txt", "texts.txt"}) {
+      const Lines l = FileLines(f);
+      parts.insert(parts.end(), l.begin(), l.end());
+    }
+    Lines all;
+    for (int round = 0; round < 40; ++round) {
+      all.push_back("lg" + std::string(1, "0123456789ABCDEF"[round % 16]));
+      if (round % 3 == 0) all.push_back("lc" + std::to_string(1 + round % 9));
+      if (round % 5 == 0) all.push_back("cn" + std::to_string(1 + round % 10));
+      all.insert(all.end(), parts.begin(), parts.end());
+    }
+    return all;
+  }();
+  return lines;
+}
+
+void Load() {
+  JwwInit();
+  for (const std::string& l : Selection()) JwwParseLine(l);
+  JwwResetAttr();
+}
+
+// The attribute fields the writer leaves behind.
+std::string State() {
+  std::ostringstream s;
+  s << Jww.Lg << ' ' << Jww.Ly << ' ' << Jww.Lc << ' ' << Jww.Lt << ' ' << Jww.Lw << ' ' << Jww.Cn
+    << ' ' << Jww.CnW << ' ' << Jww.CnH << ' ' << Jww.CnD << ' ' << Jww.CnC << ' ' << Jww.Cc << ' '
+    << Jww.Font << ' ' << Jww.Pn << ' ' << Jww.LcEx << ' ';
+  for (bool b : Jww.AttrUnset) s << b;
+  return s.str();
+}
+
+class TKeys final : public TJwwKeys {
+ public:
+  explicit TKeys(int downAt) : downAt_(downAt) {}
+  bool EscapeDown() override { return ++calls == downAt_; }
+  int calls = 0;
+
+ private:
+  int downAt_;
+};
+
+class TProgress final : public TJwwProgress {
+ public:
+  void SetText(std::string_view text) override { texts.emplace_back(text); }
+  Lines texts;
+};
+
+struct TResult {
+  Lines entries, progress;
+  std::string state;
+  int keyCalls = 0;
+};
+
+struct TOv {
+  int32_t lg = -1, ly = -1, lc = -1, lt = -1, lw = -1, textLc = -1, cc = -1, lcEx = 0;
+};
+
+TResult Write(int threads, int32_t chunk, int downAt, TOv ov = {}) {
+  JwwSetParallelWrite(threads, 0, chunk);
+  Load();
+  TKeys keys(downAt);
+  TProgress progress;
+  JwwWriteAll(ov.lg, ov.ly, ov.lc, ov.lt, ov.lw, ov.textLc, ov.cc, ov.lcEx, &progress, &keys);
+  TResult r{Entries(), progress.texts, State(), keys.calls};
+  JwwDone();
+  JwwSetParallelWrite(-1, 16384);
+  return r;
+}
+
+void ExpectSame(const TResult& got, const TResult& want) {
+  EXPECT_EQ(got.entries.size(), want.entries.size());
+  EXPECT_TRUE(got.entries == want.entries) << "entries differ";
+  EXPECT_EQ(got.progress, want.progress);
+  EXPECT_EQ(got.state, want.state);
+  EXPECT_EQ(got.keyCalls, want.keyCalls);
+}
+
+TEST(ParallelWrite, SameAsOneByOne) {
+  Load();
+  ASSERT_GT(Jww.RefCount, 3000);  // many chunks of 100 and of 300
+  JwwDone();
+  const TOv overridden{3, 12, 10, 4, 2, 5, 2, 77};
+  for (const TOv& ov : {TOv{}, overridden}) {
+    const TResult want = Write(0, 100, 0, ov);
+    for (int threads : {1, 3}) {
+      for (int32_t chunk : {100, 300, 2000}) {
+        SCOPED_TRACE(testing::Message() << "threads " << threads << ", chunk " << chunk
+                                        << ", overrides " << (ov.lg != -1));
+        ExpectSame(Write(threads, chunk, 0, ov), want);
+      }
+    }
+  }
+}
+
+TEST(ParallelWrite, EscapeStopsAsOneByOne) {
+  // Down at the n-th check, before entity 100 (n - 1): the first entity, inside
+  // the first chunk of 300, at the second chunk's start, and far on.
+  for (int downAt : {1, 2, 3, 4, 25}) {
+    SCOPED_TRACE(downAt);
+    const TResult want = Write(0, 300, downAt);
+    ASSERT_EQ(want.keyCalls, downAt);
+    ExpectSame(Write(3, 300, downAt), want);
+  }
+}
+
+}  // namespace

@@ -376,7 +376,7 @@ constexpr int32_t kAheadPerWorker = 4;
 // At most this many workers. The planning walk and the appending on the
 // calling thread take a small part of the formatting's time, so several
 // workers still pay; beyond a few the gain is small.
-constexpr int kMaxWorkers = 7;
+constexpr int kMaxWorkers = 8;
 
 int ParallelThreads = -1;  // -1: from the machine; 0: never
 int32_t ParallelFrom = 16384;
@@ -466,13 +466,65 @@ class TParallelWrite {
   // workers, and walks it with no output to reach the state after it.
   void Plan() {
     const int32_t c = planned_;
-    chunks_[Slot(c)].Start.Take(Jww, planPl_);
+    chunks_[Slot(c)].Start.Take(Jww, PlOpenBefore(First(c)));
     {
       std::lock_guard<std::mutex> lock(m_);
       ++planned_;
     }
     work_.notify_one();
-    for (int32_t i = First(c); i < End(c); ++i) WriteEntity(plan_, ov_, i, planPl_);
+    for (int32_t i = First(c); i < End(c); ++i) PlanEntity(i);
+  }
+
+  // Walks entity i with no output. A line, circle or arc is skipped when
+  // the entity walked just before it was a line, circle or arc with the same
+  // layer group, layer, colour, line type and width: it asks the same
+  // attribute records for the same values, and asked again such a record
+  // changes nothing (it emits, sets its value and clears its flag only when
+  // the value or the flag asks for it; lg's setting of ly's flag comes with
+  // an lg that emits). This is most entities of a drawing.
+  void PlanEntity(int32_t i) {
+    const TJwwEntRef ref = Jww.Refs[i];
+    const TJwwEntHead* head = PenHead(ref);
+    if (head && penValid_ && SamePen(*head, pen_)) return;
+    int32_t PlOpen = 0;  // the brackets change no attribute
+    WriteEntity(plan_, ov_, i, PlOpen);
+    penValid_ = head != nullptr;
+    if (head) pen_ = *head;
+  }
+
+  // The head of a line, circle or arc in its table; null for anything else.
+  static const TJwwEntHead* PenHead(TJwwEntRef ref) {
+    const TJwwStore& s = Jww;
+    switch (ref.Kind) {
+      case JwwKindLine:
+        return InTable(ref.Index, s.LineCount) ? &s.Lines[ref.Index].Head : nullptr;
+      case JwwKindCircle:
+        return InTable(ref.Index, s.CircleCount) ? &s.Circles[ref.Index].Head : nullptr;
+      case JwwKindArc:
+        return InTable(ref.Index, s.ArcCount) ? &s.Arcs[ref.Index].Head : nullptr;
+      default:
+        return nullptr;
+    }
+  }
+  static bool SamePen(const TJwwEntHead& a, const TJwwEntHead& b) {
+    return a.Lg == b.Lg && a.Ly == b.Ly && a.Lc == b.Lc && a.Lt == b.Lt && a.Lw == b.Lw;
+  }
+
+  // The open polyline bracket before entity i, as the one-by-one walk has
+  // it: a line leaves its bracket open only for a next entity that is a
+  // line of the same polyline (a positive group number); anything else
+  // finds none open.
+  static int32_t PlOpenBefore(int32_t i) {
+    const TJwwStore& s = Jww;
+    if (i <= 0 || i >= s.RefCount) return 0;
+    const TJwwEntRef a = s.Refs[i - 1];
+    const TJwwEntRef b = s.Refs[i];
+    if (a.Kind != JwwKindLine || b.Kind != JwwKindLine || !InTable(a.Index, s.LineCount) ||
+        !InTable(b.Index, s.LineCount)) {
+      return 0;
+    }
+    const int32_t pl = s.Lines[a.Index].Pl;
+    return pl > 0 && s.Lines[b.Index].Pl == pl ? pl : 0;
   }
 
   void Work() {
@@ -533,9 +585,11 @@ class TParallelWrite {
   const int workers_;
   std::vector<TChunk> chunks_;
   std::vector<std::thread> threads_;
-  // The planning walk: the store's own attribute fields, no list.
+  // The planning walk: the store's own attribute fields, no list; the pen
+  // of the line, circle or arc walked last.
   TJwwWriter plan_{&Jww, nullptr, INT32_MAX};
-  int32_t planPl_ = 0;
+  TJwwEntHead pen_;
+  bool penValid_ = false;
   int32_t planned_ = 0;  // chunks handed to the workers; set by this thread only
   std::mutex m_;
   std::condition_variable work_;  // a chunk was planned, or quit_

@@ -5,6 +5,7 @@
 // start or inside a chunk.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -37,22 +38,91 @@ Lines FileLines(const char* name) {
   return lines;
 }
 
-// Every kind, attribute change, flag and polyline of the round-trip
-// fixtures, many times over, with the layer and colour moved between the
-// rounds so that chunks start in many different states.
+// A drawing of every kind in a random order: attribute changes one or a
+// few at a time, runs of lines with the same pen and lines that differ in
+// one attribute only, polylines of any length next to plain lines, texts
+// and dimensions with styles and fonts, flags, solids in the extended
+// colour; then the round-trip fixtures. Chunks start everywhere among them.
 const Lines& Selection() {
   static const Lines lines = [] {
-    Lines parts;
+    Lines all;
+    std::uint32_t seed = 12345;
+    const auto next = [&](std::uint32_t n) {
+      seed = seed * 1664525u + 1013904223u;
+      return (seed >> 8) % n;
+    };
+    const auto num = [&] {
+      return std::to_string(static_cast<int>(next(2000)) - 1000) + "." + std::to_string(next(100));
+    };
+    const auto line = [&] { return num() + " " + num() + " " + num() + " " + num(); };
+    static const char* const kFonts[] = {"cn\"$<A>", "cn\"$Arial", "cn\"$"};
+    while (all.size() < 9000) {
+      switch (next(16)) {
+        case 0:
+          all.push_back("lg" + std::string(1, "0123456789ABCDEF"[next(16)]));
+          break;
+        case 1:
+          all.push_back("ly" + std::string(1, "0123456789ABCDEF"[next(16)]));
+          break;
+        case 2:
+          all.push_back("lc" + std::to_string(next(11)));
+          break;
+        case 3:
+          all.push_back("lt" + std::to_string(next(10)));
+          break;
+        case 4:
+          all.push_back("lw" + std::to_string(next(4)));
+          break;
+        case 5:
+          all.push_back(next(3) ? "cn" + std::to_string(next(11)) : "cn0 2.5 " + num() + " 0.5 3");
+          all.push_back("cc" + std::to_string(next(9)));
+          all.push_back(kFonts[next(3)]);
+          break;
+        case 6:
+          all.push_back("z" + std::to_string(1 + next(5)));
+          break;
+        case 7: {
+          all.push_back("pl");
+          for (std::uint32_t k = next(6); k > 0; --k) all.push_back(line());
+          all.push_back("#");
+          break;
+        }
+        case 8:
+          all.push_back("ci " + num() + " " + num() + " " + std::to_string(1 + next(50)));
+          break;
+        case 9:
+          all.push_back("ci " + num() + " " + num() + " 5 0 90 " + (next(2) ? "1" : "0.5") + " 30");
+          break;
+        case 10:
+          all.push_back(std::string(next(2) ? "ch " : "cs ") + num() + " " + num() + " 1 0 \"T" +
+                        std::to_string(next(9)));
+          break;
+        case 11:
+          all.push_back("msg");
+          all.push_back(line());
+          all.push_back("cs " + num() + " " + num() + " 1 0 \"" + std::to_string(next(999)));
+          break;
+        case 12:
+          all.push_back("pn" + std::to_string(next(10)));
+          all.push_back(next(2) ? "pt " + num() + " " + num()
+                                : "pt " + num() + " " + num() + " 1 0 2");
+          break;
+        case 13:
+          all.push_back(next(2) ? "lc10 " + std::to_string(next(5000))
+                                : "lc" + std::to_string(next(10)));
+          all.push_back(next(2) ? "sl " + line() + " 5 7" : "so 0 0 10 1 0 360 0 5");
+          break;
+        default:  // a run of lines, now and then one attribute apart
+          for (std::uint32_t k = 1 + next(8); k > 0; --k) {
+            if (next(4) == 0) all.push_back((next(2) ? "lw" : "lt") + std::to_string(next(4)));
+            all.push_back(line());
+          }
+          break;
+      }
+    }
     for (const char* f : {"attributes.txt", "kinds.txt", "polylines.txt", "texts.txt"}) {
       const Lines l = FileLines(f);
-      parts.insert(parts.end(), l.begin(), l.end());
-    }
-    Lines all;
-    for (int round = 0; round < 40; ++round) {
-      all.push_back("lg" + std::string(1, "0123456789ABCDEF"[round % 16]));
-      if (round % 3 == 0) all.push_back("lc" + std::to_string(1 + round % 9));
-      if (round % 5 == 0) all.push_back("cn" + std::to_string(1 + round % 10));
-      all.insert(all.end(), parts.begin(), parts.end());
+      all.insert(all.end(), l.begin(), l.end());
     }
     return all;
   }();

@@ -3,9 +3,14 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "JwwGaibu.h"
 #include "file_io.h"
@@ -324,62 +329,130 @@ void JwwClearOut() {
 
 namespace {
 
-constexpr std::size_t kWriteBlock = std::size_t{1} << 20;
+// The file's bytes go out in blocks of this size.
+constexpr std::size_t kWriteBlock = std::size_t{1} << 18;
+// From this many entries on, the bytes are put together on a helper thread
+// while the calling thread hands the blocks before them to the file.
+constexpr int32_t kHelperFrom = 50000;
 
-// Collects the file's bytes and hands them to the file in large blocks.
-// After the first failed write it takes nothing more.
-class TBlockWriter {
- public:
-  explicit TBlockWriter(TJwwFileIo& io)
-      : io_(io), buf_(std::make_unique_for_overwrite<char[]>(kWriteBlock)) {}
-  bool Ok() const { return ok_; }
-  // Appends a line piece and, when `lineEnd` is set, CR LF.
-  void Put(std::string_view text, bool lineEnd) {
-    if (kWriteBlock - used_ < text.size() + 2) Drain();
-    if (!ok_) return;
-    std::memcpy(buf_.get() + used_, text.data(), text.size());
-    used_ += text.size();
-    if (lineEnd) {
-      buf_[used_++] = '\r';
-      buf_[used_++] = '\n';
+// Puts the file's bytes together, one block at a time: each entry and CR LF,
+// except that an entry that ends in a double quote is joined with the entry
+// after it, and ends the file without a line end when it is the last.
+// `handOff(block, size)` takes a full block and returns the block to fill
+// next, or null to stop. Returns false when stopped.
+template <class HandOff>
+bool MakeFileBytes(char* block, HandOff&& handOff) {
+  std::size_t used = 0;
+  const auto put = [&](std::string_view text, bool lineEnd) {
+    if (kWriteBlock - used < text.size() + 2) {
+      block = handOff(block, used);
+      used = 0;
+      if (!block) return false;
     }
-  }
-  bool Drain() {
-    if (ok_ && used_ != 0) ok_ = io_.Write(buf_.get(), used_);
-    used_ = 0;
-    return ok_;
-  }
-
- private:
-  TJwwFileIo& io_;
-  std::unique_ptr<char[]> buf_;
-  std::size_t used_ = 0;
-  bool ok_ = true;
-};
-
-// Writes the list as the file's lines: an entry that ends in a double quote
-// is joined with the entry after it, and ends the file without a line end
-// when it is the last.
-bool WriteEntries(TJwwFileIo& io) {
-  TBlockWriter w(io);
+    std::memcpy(block + used, text.data(), text.size());
+    used += text.size();
+    if (lineEnd) {
+      block[used++] = '\r';
+      block[used++] = '\n';
+    }
+    return true;
+  };
+  bool ok = true;
   if (Jww.Out.Count() == 0) {
-    w.Put("hq", true);
+    ok = put("hq", true);
   } else {
     bool joining = false;
-    Jww.Out.ForEach([&](std::string_view e) {
+    ok = Jww.Out.ForEach([&](std::string_view e) {
       if (joining) {
-        w.Put(e, true);
         joining = false;
-      } else if (!e.empty() && e.back() == '"') {
-        w.Put(e, false);
-        joining = true;
-      } else {
-        w.Put(e, true);
+        return put(e, true);
       }
-      return w.Ok();
+      joining = !e.empty() && e.back() == '"';
+      return put(e, !joining);
     });
   }
-  return w.Drain();
+  return ok && (used == 0 || handOff(block, used) != nullptr);
+}
+
+// The blocks in turn on the calling thread.
+bool WriteEntriesHere(TJwwFileIo& io) {
+  const auto block = std::make_unique_for_overwrite<char[]>(kWriteBlock);
+  return MakeFileBytes(block.get(),
+                       [&](char* b, std::size_t n) { return io.Write(b, n) ? b : nullptr; });
+}
+
+// A helper thread puts the blocks together while the calling thread writes
+// the ones before them, through three blocks that go round. Every call of
+// the file's routines stays on the calling thread. Should the helper not
+// start, everything happens here.
+bool WriteEntriesBeside(TJwwFileIo& io) {
+  struct TFull {
+    char* Block;
+    std::size_t Size;
+  };
+  constexpr int kBlocks = 3;
+  std::unique_ptr<char[]> blocks[kBlocks];
+  for (auto& b : blocks) b = std::make_unique_for_overwrite<char[]>(kWriteBlock);
+  std::mutex m;
+  std::condition_variable changed;
+  std::vector<char*> free;                            // blocks to fill (m)
+  std::vector<TFull> full;                            // blocks to write, oldest first (m)
+  bool made = false, madeOk = false, failed = false;  // (m)
+  for (int k = 1; k < kBlocks; ++k) free.push_back(blocks[k].get());
+
+  std::thread helper;
+  try {
+    helper = std::thread([&] {
+      const bool ok = MakeFileBytes(blocks[0].get(), [&](char* b, std::size_t n) -> char* {
+        std::unique_lock<std::mutex> lock(m);
+        full.push_back({b, n});
+        changed.notify_all();
+        changed.wait(lock, [&] { return failed || !free.empty(); });
+        if (failed) return nullptr;
+        char* next = free.back();
+        free.pop_back();
+        return next;
+      });
+      std::lock_guard<std::mutex> lock(m);
+      made = true;
+      madeOk = ok;
+      changed.notify_all();
+    });
+  } catch (const std::system_error&) {
+    return WriteEntriesHere(io);
+  }
+
+  bool ok = true;
+  for (;;) {
+    TFull next{};
+    {
+      std::unique_lock<std::mutex> lock(m);
+      changed.wait(lock, [&] { return made || !full.empty(); });
+      if (full.empty()) break;  // made, and everything written
+      next = full.front();
+      full.erase(full.begin());
+    }
+    try {
+      ok = io.Write(next.Block, next.Size);
+    } catch (...) {
+      ok = false;  // the helper must still be stopped and joined
+    }
+    std::lock_guard<std::mutex> lock(m);
+    if (!ok) {
+      failed = true;
+      changed.notify_all();
+      break;
+    }
+    free.push_back(next.Block);
+    changed.notify_all();
+  }
+  helper.join();
+  return ok && madeOk;
+}
+
+// Writes the list as the file's lines (see MakeFileBytes).
+bool WriteEntries(TJwwFileIo& io) {
+  return Jww.Out.Count() >= kHelperFrom ? WriteEntriesBeside(io) : WriteEntriesHere(io);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "JwwGaibu.h"
@@ -84,10 +85,18 @@ class FileFaults : public ::testing::Test {
     std::ifstream in(p, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
-  // About `mib` MiB of entries, so that the writer hands on several blocks.
-  static void FillOut(int mib) {
-    const std::string entry(200, 'e');
-    for (int k = 0; k < mib * 5300; ++k) JwwOut(entry);
+  // `count` entries of `size` bytes each, each its own; returns the file
+  // they make.
+  static std::string FillOut(int count, std::size_t size) {
+    JwwClearOut();
+    std::string file;
+    for (int k = 0; k < count; ++k) {
+      std::string entry = std::to_string(k);
+      entry.resize(size, 'e');
+      JwwOut(entry);
+      file += entry + "\r\n";
+    }
+    return file;
   }
 
   FaultyIo io_;
@@ -95,31 +104,43 @@ class FileFaults : public ::testing::Test {
   fs::path path_;
 };
 
+// Both ways of putting the file's blocks together: on the calling thread (a
+// few thousand long entries) and on a helper thread beside it (many short
+// ones).
 TEST_F(FileFaults, EveryFailedWriteLeavesNoFile) {
   struct Case {
     const char* name;
-    void (*arm)(FaultyIo&);
+    void (*arm)(FaultyIo&, int lastWrite);
   };
   const Case cases[] = {
-      {"open", [](FaultyIo& io) { io.failOpenWrite = true; }},
-      {"first write", [](FaultyIo& io) { io.failWriteAt = 1; }},
-      {"third write", [](FaultyIo& io) { io.failWriteAt = 3; }},
-      {"last write", [](FaultyIo& io) { io.failWriteAt = 4; }},
-      {"flush", [](FaultyIo& io) { io.failFlush = true; }},
-      {"close", [](FaultyIo& io) { io.failCloseWrite = true; }},
-      {"rename", [](FaultyIo& io) { io.failRenames = 1000; }},
+      {"open", [](FaultyIo& io, int) { io.failOpenWrite = true; }},
+      {"first write", [](FaultyIo& io, int) { io.failWriteAt = 1; }},
+      {"third write", [](FaultyIo& io, int) { io.failWriteAt = 3; }},
+      {"last write", [](FaultyIo& io, int last) { io.failWriteAt = last; }},
+      {"flush", [](FaultyIo& io, int) { io.failFlush = true; }},
+      {"close", [](FaultyIo& io, int) { io.failCloseWrite = true; }},
+      {"rename", [](FaultyIo& io, int) { io.failRenames = 1000; }},
   };
-  FillOut(3);  // four blocks: three full, one part
-  for (const Case& c : cases) {
-    for (const bool old : {false, true}) {
-      if (old) PutOld();
-      io_ = FaultyIo{};
-      c.arm(io_);
-      EXPECT_FALSE(JwwWriteFile(path_)) << c.name << " old " << old;
-      EXPECT_TRUE(FolderEmpty()) << c.name << " old " << old;
+  for (const auto& [count, size] : {std::pair{12000, 200}, std::pair{60000, 50}}) {
+    SCOPED_TRACE(count);
+    const std::string file = FillOut(count, static_cast<std::size_t>(size));
+    io_ = FaultyIo{};
+    ASSERT_TRUE(JwwWriteFile(path_));
+    const int writes = io_.writes;
+    ASSERT_GE(writes, 4);
+    EXPECT_TRUE(Get(path_) == file);
+    fs::remove(path_);
+    for (const Case& c : cases) {
+      for (const bool old : {false, true}) {
+        if (old) PutOld();
+        io_ = FaultyIo{};
+        c.arm(io_, writes);
+        EXPECT_FALSE(JwwWriteFile(path_)) << c.name << " old " << old;
+        EXPECT_TRUE(FolderEmpty()) << c.name << " old " << old;
+      }
     }
+    EXPECT_EQ(io_.writes, writes);  // the rename case wrote everything first
   }
-  EXPECT_EQ(io_.writes, 4);  // the rename case wrote everything first
 }
 
 TEST_F(FileFaults, EmptyListFailuresLeaveNoFileEither) {

@@ -1,5 +1,8 @@
 // The drawing store: its initial values, its release, the read-order list
 // and the switch of the attribute state from reading to writing.
+#include <algorithm>
+#include <cstdint>
+
 #include "JwwGaibu.h"
 
 TJwwStore Jww;
@@ -129,7 +132,50 @@ void JwwResetAttr() {
 void JwwAddRef(int32_t kind, int32_t index) {
   ++Jww.RefCount;
   Jww.Refs.Grow(Jww.RefCount);
-  Jww.Refs[Jww.RefCount - 1] = TJwwEntRef{kind, index};
+  Jww.Refs.Set(Jww.RefCount - 1, TJwwEntRef{kind, index});
+}
+
+// --- The read-order list ---------------------------------------------------------
+
+void JwwRefList::Set(int32_t i, TJwwEntRef ref) {
+  TBlock& b = *blocks_[static_cast<std::size_t>(i / JwwTableStep)];
+  uint16_t& code = b.Code[i % JwwTableStep];
+  if (ref.Kind >= 1 && ref.Kind <= 15) {
+    const uint16_t bit = static_cast<uint16_t>(1u << ref.Kind);
+    if (!(b.HasBase & bit)) {
+      b.HasBase = static_cast<uint16_t>(b.HasBase | bit);
+      b.Base[ref.Kind] = ref.Index;
+    }
+    const int64_t offset = int64_t{ref.Index} - b.Base[ref.Kind];
+    if (offset >= 0 && offset <= kIndexMask) {
+      code = static_cast<uint16_t>((static_cast<uint32_t>(ref.Kind) << kIndexBits) |
+                                   static_cast<uint32_t>(offset));
+      return;
+    }
+  }
+  // No code: the pair goes to the side list, in entry order. Entries are
+  // set in order, so this is an append but for a slot set a second time.
+  code = 0;
+  auto at = side_.end();
+  if (!side_.empty() && side_.back().first >= i)
+    at = std::lower_bound(side_.begin(), side_.end(), i,
+                          [](const auto& e, int32_t pos) { return e.first < pos; });
+  if (at != side_.end() && at->first == i) {
+    at->second = ref;
+  } else {
+    side_.insert(at, {i, ref});
+  }
+}
+
+TJwwEntRef JwwRefList::Escaped(int32_t i) const {
+  const auto at = std::lower_bound(side_.begin(), side_.end(), i,
+                                   [](const auto& e, int32_t pos) { return e.first < pos; });
+  return at != side_.end() && at->first == i ? at->second : TJwwEntRef{};
+}
+
+void JwwRefList::Clear() {
+  blocks_.clear();
+  std::vector<std::pair<int32_t, TJwwEntRef>>().swap(side_);
 }
 
 void JwwFillHead(TJwwEntHead& head) {

@@ -314,19 +314,22 @@ class JwwTable {
 // before it, so within a block of 1000 entries the indices of one kind rise
 // by one from the first. A block keeps, per kind, the index of its first
 // entry there (16 int32), and each entry as a 16-bit code: the kind in the
-// high 4 bits, the index minus its kind's base in the low 12. A pair that
-// has no code (a kind outside 1..15, an index below its kind's base or 4096
-// or more above it; only callers of JwwAddRef other than the reader make
-// them) is coded 0 and kept in a side list. Capacity() follows the tables'
+// high 4 bits, the index minus its kind's base in the low 12 (modulo 2^32).
+// A pair that has no code (a kind outside 1..15, an index below its kind's
+// base or 4096 or more above it; only callers of JwwAddRef other than the
+// reader make them) is coded 0 and kept in a side list. Capacity() follows the tables'
 // growth rule; slots not yet set read as (0, 0).
 class JwwRefList {
  public:
   TJwwEntRef operator[](int32_t i) const {
-    const TBlock& b = *blocks_[static_cast<std::size_t>(i / JwwTableStep)];
-    const uint32_t code = b.Code[i % JwwTableStep];
-    const auto kind = static_cast<int32_t>(code >> kIndexBits);
+    const auto at = static_cast<uint32_t>(i);
+    const TBlock& b = *blocks_[at / JwwTableStep];
+    const uint32_t code = b.Code[at % JwwTableStep];
+    const uint32_t kind = code >> kIndexBits;
     if (kind == 0) return Escaped(i);
-    return {kind, b.Base[kind] + static_cast<int32_t>(code & kIndexMask)};
+    // Modulo 2^32, as Set took the offset.
+    return {static_cast<int32_t>(kind),
+            static_cast<int32_t>(static_cast<uint32_t>(b.Base[kind]) + (code & kIndexMask))};
   }
   int32_t Capacity() const { return static_cast<int32_t>(blocks_.size()) * JwwTableStep; }
   // Makes room for entry `count` - 1, as JwwTable::Grow does.
@@ -345,6 +348,7 @@ class JwwRefList {
     uint16_t HasBase = 0;   // bit kind: Base[kind] is set
     uint16_t Code[JwwTableStep] = {};
   };
+  void SetOdd(int32_t i, TJwwEntRef ref);
   TJwwEntRef Escaped(int32_t i) const;
 
   std::vector<std::unique_ptr<TBlock>> blocks_;

@@ -138,24 +138,31 @@ void JwwAddRef(int32_t kind, int32_t index) {
 // --- The read-order list ---------------------------------------------------------
 
 void JwwRefList::Set(int32_t i, TJwwEntRef ref) {
-  TBlock& b = *blocks_[static_cast<std::size_t>(i / JwwTableStep)];
-  uint16_t& code = b.Code[i % JwwTableStep];
-  if (ref.Kind >= 1 && ref.Kind <= 15) {
-    const uint16_t bit = static_cast<uint16_t>(1u << ref.Kind);
+  const auto at = static_cast<uint32_t>(i);
+  TBlock& b = *blocks_[at / JwwTableStep];
+  uint16_t& code = b.Code[at % JwwTableStep];
+  const auto kind = static_cast<uint32_t>(ref.Kind);
+  if (kind - 1 < 15) {
+    const auto bit = static_cast<uint16_t>(1u << kind);
     if (!(b.HasBase & bit)) {
       b.HasBase = static_cast<uint16_t>(b.HasBase | bit);
-      b.Base[ref.Kind] = ref.Index;
+      b.Base[kind] = ref.Index;
     }
-    const int64_t offset = int64_t{ref.Index} - b.Base[ref.Kind];
-    if (offset >= 0 && offset <= kIndexMask) {
-      code = static_cast<uint16_t>((static_cast<uint32_t>(ref.Kind) << kIndexBits) |
-                                   static_cast<uint32_t>(offset));
+    // Modulo 2^32, as operator[] adds it back: an index just past INT32_MAX
+    // from its base wraps to the same pair.
+    const uint32_t offset = static_cast<uint32_t>(ref.Index) - static_cast<uint32_t>(b.Base[kind]);
+    if (offset <= kIndexMask) {
+      code = static_cast<uint16_t>((kind << kIndexBits) | offset);
       return;
     }
   }
-  // No code: the pair goes to the side list, in entry order. Entries are
-  // set in order, so this is an append but for a slot set a second time.
   code = 0;
+  SetOdd(i, ref);
+}
+
+// A pair without a code goes to the side list, in entry order. Entries are
+// set in order, so this appends but for a slot set a second time.
+void JwwRefList::SetOdd(int32_t i, TJwwEntRef ref) {
   auto at = side_.end();
   if (!side_.empty() && side_.back().first >= i)
     at = std::lower_bound(side_.begin(), side_.end(), i,

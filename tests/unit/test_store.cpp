@@ -303,6 +303,10 @@ TEST_F(Store, AnyPairReadsBackExactly) {
       {JwwKindArc, 7 + 4095},
       {JwwKindArc, 7 + 4096},
       {JwwKindSg, -100},
+      {JwwKindSo, INT32_MAX - 1},  // the base ...
+      {JwwKindSo, INT32_MIN},      // ... 2 past it, modulo 2^32
+      {JwwKindSo, INT32_MIN + 4093},
+      {JwwKindSo, INT32_MIN + 4094},
   };
   TPairs want;
   int32_t lines = 0;

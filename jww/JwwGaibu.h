@@ -314,11 +314,12 @@ class JwwTable {
 // before it, so within a block of 1000 entries the indices of one kind rise
 // by one from the first. A block keeps, per kind, the index of its first
 // entry there (16 int32), and each entry as a 16-bit code: the kind in the
-// high 4 bits, the index minus its kind's base in the low 12 (modulo 2^32).
-// A pair that has no code (a kind outside 1..15, an index below its kind's
-// base or 4096 or more above it; only callers of JwwAddRef other than the
-// reader make them) is coded 0 and kept in a side list. Capacity() follows the tables'
-// growth rule; slots not yet set read as (0, 0).
+// high 4 bits, the index minus its kind's base, modulo 2^32, in the low 12.
+// A pair that has no code (a kind outside 1..15, or an index that lies
+// below its kind's base or 4096 or more above it; only callers of JwwAddRef
+// other than the reader make them) is coded 0 and kept in a side list.
+// Capacity() follows the tables' growth rule; slots not yet set read as
+// (0, 0).
 class JwwRefList {
  public:
   TJwwEntRef operator[](int32_t i) const {

@@ -276,7 +276,7 @@ inline void CheckStore() {
   for (int k = 1; k < 16; ++k) sum += counts[k];
   FUZZ_CHECK(sum == Jww.RefCount, "read-order list and tables disagree", "");
   for (int32_t i = 0; i < Jww.RefCount; ++i) {
-    const TJwwEntRef& r = Jww.Refs[i];
+    const TJwwEntRef r = Jww.Refs[i];  // by value: the list holds codes, not pairs
     FUZZ_CHECK(r.Kind >= 1 && r.Kind <= 15, "read-order entry of no kind", "");
     FUZZ_CHECK(r.Index == next[r.Kind], "read-order entries of a kind out of index order", "");
     ++next[r.Kind];

@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // ---------------------------------------------------------------------------
@@ -70,6 +71,100 @@ enum : int {
 };
 
 // ---------------------------------------------------------------------------
+// A byte string in 16 bytes: the text and font name of a text record.
+//
+// Up to 15 bytes live in the object itself; a longer string has a heap copy
+// of its own exact size. The file's texts are at most 255 bytes and nearly
+// always 15 or fewer (the default font name is 15), so a text record pays 32
+// bytes for its two strings where std::string would take 64. A plain value:
+// copies are deep, a move leaves its source empty. Sixteen zero bytes are
+// the empty string, so value-initialised records start with empty texts.
+class JwwShortString {
+ public:
+  static constexpr std::size_t kInline = 15;  // bytes held without the heap
+
+  JwwShortString() = default;
+  JwwShortString(std::string_view s) { assign(s); }  // implicit, as std::string's
+  JwwShortString(const JwwShortString& o) { assign(std::string_view(o)); }
+  JwwShortString(JwwShortString&& o) noexcept { Take(o); }
+  ~JwwShortString() { Free(); }
+
+  JwwShortString& operator=(const JwwShortString& o) {
+    if (this != &o) assign(std::string_view(o));
+    return *this;
+  }
+  JwwShortString& operator=(JwwShortString&& o) noexcept {
+    if (this != &o) {
+      Free();
+      Take(o);
+    }
+    return *this;
+  }
+  JwwShortString& operator=(std::string_view s) {
+    assign(s);
+    return *this;
+  }
+
+  // `s` may lie within this string's own bytes. At most 2^32 - 1 bytes are
+  // kept.
+  void assign(std::string_view s);
+  void assign(const char* p, std::size_t n) { assign(std::string_view(p, n)); }
+  void clear() noexcept {
+    Free();
+    std::memset(raw_, 0, sizeof raw_);
+  }
+
+  std::size_t size() const noexcept { return OnHeap() ? HeapSize() : Tag(); }
+  bool empty() const noexcept { return size() == 0; }
+  // The bytes; not followed by a zero byte.
+  const char* data() const noexcept { return OnHeap() ? HeapData() : raw_; }
+  operator std::string_view() const noexcept { return {data(), size()}; }
+
+  friend bool operator==(const JwwShortString& a, const JwwShortString& b) noexcept {
+    return std::string_view(a) == std::string_view(b);
+  }
+  // Also std::string and const char* (through std::string_view), both ways.
+  friend bool operator==(const JwwShortString& a, std::string_view b) noexcept {
+    return std::string_view(a) == b;
+  }
+  // The bytes as they are, on any stream that takes a std::string_view (test
+  // failure messages); the library itself prints nothing.
+  template <class Os>
+  requires requires(Os& os, std::string_view v) { os << v; }
+  friend Os& operator<<(Os& os, const JwwShortString& s) {
+    os << std::string_view(s);
+    return os;
+  }
+
+ private:
+  // Byte 15 is the tag: the size (0..15) of an inline string, or kHeapTag
+  // for a heap string, whose pointer is bytes 0..7 and size bytes 8..11.
+  static constexpr unsigned char kHeapTag = 0xFF;
+  unsigned char Tag() const noexcept { return static_cast<unsigned char>(raw_[15]); }
+  bool OnHeap() const noexcept { return Tag() == kHeapTag; }
+  char* HeapData() const noexcept {
+    char* p;
+    std::memcpy(&p, raw_, sizeof p);
+    return p;
+  }
+  std::size_t HeapSize() const noexcept {
+    uint32_t n;
+    std::memcpy(&n, raw_ + 8, sizeof n);
+    return n;
+  }
+  void Free() noexcept {
+    if (OnHeap()) delete[] HeapData();
+  }
+  void Take(JwwShortString& o) noexcept {
+    std::memcpy(raw_, o.raw_, sizeof raw_);
+    std::memset(o.raw_, 0, sizeof o.raw_);
+  }
+
+  alignas(8) char raw_[16] = {};
+};
+static_assert(sizeof(JwwShortString) == 16);
+
+// ---------------------------------------------------------------------------
 // Records
 
 struct TJwwEntHead {
@@ -109,8 +204,8 @@ struct TJwwEntText {
   double W = 0, H = 0, D = 0;
   double X = 0, Y = 0;
   double Dx = 0, Dy = 0;
-  std::string Font;  // at most 255 bytes
-  std::string Str;   // at most 255 bytes
+  JwwShortString Font;  // at most 255 bytes
+  JwwShortString Str;   // at most 255 bytes
 };
 
 struct TJwwEntPoint {
@@ -209,6 +304,56 @@ class JwwTable {
 
  private:
   std::vector<std::unique_ptr<T[]>> blocks_;
+};
+
+// ---------------------------------------------------------------------------
+// The read-order list: one (kind, index) entry per stored entity, 2 bytes an
+// entry.
+//
+// The reader makes every entry with Index = the count of its kind's table
+// before it, so within a block of 1000 entries the indices of one kind rise
+// by one from the first. A block keeps, per kind, the index of its first
+// entry there (16 int32), and each entry as a 16-bit code: the kind in the
+// high 4 bits, the index minus its kind's base, modulo 2^32, in the low 12.
+// A pair that has no code (a kind outside 1..15, or an index that lies
+// below its kind's base or 4096 or more above it; only callers of JwwAddRef
+// other than the reader make them) is coded 0 and kept in a side list.
+// Capacity() follows the tables' growth rule; slots not yet set read as
+// (0, 0).
+class JwwRefList {
+ public:
+  TJwwEntRef operator[](int32_t i) const {
+    const auto at = static_cast<uint32_t>(i);
+    const TBlock& b = *blocks_[at / JwwTableStep];
+    const uint32_t code = b.Code[at % JwwTableStep];
+    const uint32_t kind = code >> kIndexBits;
+    if (kind == 0) return Escaped(i);
+    // Modulo 2^32, as Set took the offset.
+    return {static_cast<int32_t>(kind),
+            static_cast<int32_t>(static_cast<uint32_t>(b.Base[kind]) + (code & kIndexMask))};
+  }
+  int32_t Capacity() const { return static_cast<int32_t>(blocks_.size()) * JwwTableStep; }
+  // Makes room for entry `count` - 1, as JwwTable::Grow does.
+  void Grow(int32_t count) {
+    if (count % JwwTableStep == 1) blocks_.push_back(std::make_unique<TBlock>());
+  }
+  // Entry i (below Capacity()) becomes `ref`.
+  void Set(int32_t i, TJwwEntRef ref);
+  void Clear();
+
+ private:
+  static constexpr int kIndexBits = 12;
+  static constexpr uint32_t kIndexMask = (1u << kIndexBits) - 1;
+  struct TBlock {
+    int32_t Base[16] = {};  // Base[kind]: the index of the block's first entry of that kind
+    uint16_t HasBase = 0;   // bit kind: Base[kind] is set
+    uint16_t Code[JwwTableStep] = {};
+  };
+  void SetOdd(int32_t i, TJwwEntRef ref);
+  TJwwEntRef Escaped(int32_t i) const;
+
+  std::vector<std::unique_ptr<TBlock>> blocks_;
+  std::vector<std::pair<int32_t, TJwwEntRef>> side_;  // (entry, pair), by entry
 };
 
 // ---------------------------------------------------------------------------
@@ -332,7 +477,7 @@ struct TJwwStore {
   TJwwEntLine DimLine;
 
   // Entities in read order, and the tables
-  JwwTable<TJwwEntRef> Refs;
+  JwwRefList Refs;
   int32_t RefCount = 0;
   JwwTable<TJwwEntLine> Lines;
   int32_t LineCount = 0;

@@ -39,7 +39,7 @@ void EndGroups() {
 
 // Copies the first 255 bytes of s into out, never splitting a two-byte
 // character.
-void AssignCut(std::string& out, string_view s) {
+void AssignCut(JwwShortString& out, string_view s) {
   out.assign(s.data(), JwwCutLength(s));
 }
 

@@ -1,5 +1,8 @@
 // The drawing store: its initial values, its release, the read-order list
 // and the switch of the attribute state from reading to writing.
+#include <algorithm>
+#include <cstdint>
+
 #include "JwwGaibu.h"
 
 TJwwStore Jww;
@@ -129,7 +132,57 @@ void JwwResetAttr() {
 void JwwAddRef(int32_t kind, int32_t index) {
   ++Jww.RefCount;
   Jww.Refs.Grow(Jww.RefCount);
-  Jww.Refs[Jww.RefCount - 1] = TJwwEntRef{kind, index};
+  Jww.Refs.Set(Jww.RefCount - 1, TJwwEntRef{kind, index});
+}
+
+// --- The read-order list ---------------------------------------------------------
+
+void JwwRefList::Set(int32_t i, TJwwEntRef ref) {
+  const auto at = static_cast<uint32_t>(i);
+  TBlock& b = *blocks_[at / JwwTableStep];
+  uint16_t& code = b.Code[at % JwwTableStep];
+  const auto kind = static_cast<uint32_t>(ref.Kind);
+  if (kind - 1 < 15) {
+    const auto bit = static_cast<uint16_t>(1u << kind);
+    if (!(b.HasBase & bit)) {
+      b.HasBase = static_cast<uint16_t>(b.HasBase | bit);
+      b.Base[kind] = ref.Index;
+    }
+    // Modulo 2^32, as operator[] adds it back: an index just past INT32_MAX
+    // from its base wraps to the same pair.
+    const uint32_t offset = static_cast<uint32_t>(ref.Index) - static_cast<uint32_t>(b.Base[kind]);
+    if (offset <= kIndexMask) {
+      code = static_cast<uint16_t>((kind << kIndexBits) | offset);
+      return;
+    }
+  }
+  code = 0;
+  SetOdd(i, ref);
+}
+
+// A pair without a code goes to the side list, in entry order. Entries are
+// set in order, so this appends but for a slot set a second time.
+void JwwRefList::SetOdd(int32_t i, TJwwEntRef ref) {
+  auto at = side_.end();
+  if (!side_.empty() && side_.back().first >= i)
+    at = std::lower_bound(side_.begin(), side_.end(), i,
+                          [](const auto& e, int32_t pos) { return e.first < pos; });
+  if (at != side_.end() && at->first == i) {
+    at->second = ref;
+  } else {
+    side_.insert(at, {i, ref});
+  }
+}
+
+TJwwEntRef JwwRefList::Escaped(int32_t i) const {
+  const auto at = std::lower_bound(side_.begin(), side_.end(), i,
+                                   [](const auto& e, int32_t pos) { return e.first < pos; });
+  return at != side_.end() && at->first == i ? at->second : TJwwEntRef{};
+}
+
+void JwwRefList::Clear() {
+  blocks_.clear();
+  std::vector<std::pair<int32_t, TJwwEntRef>>().swap(side_);
 }
 
 void JwwFillHead(TJwwEntHead& head) {

@@ -2,7 +2,9 @@
 // read-order list and the growth of the tables.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "JwwGaibu.h"
 
@@ -247,6 +249,112 @@ TEST_F(Store, DoneReleasesEverything) {
   EXPECT_EQ(JwwOutCount(), 0);
   JwwInit();
   ExpectInitial();
+}
+
+// --- The read-order list ---------------------------------------------------------
+
+using TPairs = std::vector<TJwwEntRef>;
+
+// Every entry of Refs against the pairs that went in.
+void ExpectRefs(const TPairs& want) {
+  ASSERT_EQ(Jww.RefCount, static_cast<int32_t>(want.size()));
+  for (int32_t i = 0; i < Jww.RefCount; ++i) {
+    const TJwwEntRef r = Jww.Refs[i];
+    ASSERT_EQ(r.Kind, want[static_cast<std::size_t>(i)].Kind) << "entry " << i;
+    ASSERT_EQ(r.Index, want[static_cast<std::size_t>(i)].Index) << "entry " << i;
+  }
+}
+
+// Entries as the reader makes them: each kind's index is its count so far.
+// The kinds come in runs and in turns, so that blocks begin in the middle of
+// a run, a kind misses a whole block and comes back, and one block holds
+// all fifteen kinds.
+TEST_F(Store, ReaderEntriesReadBackAcrossBlockEdges) {
+  TPairs want;
+  int32_t next[16] = {};
+  auto add = [&](int32_t kind) {
+    want.push_back({kind, next[kind]});
+    JwwAddRef(kind, next[kind]++);
+  };
+  for (int i = 0; i < 999; ++i) add(i % 3 == 0 ? JwwKindCircle : JwwKindLine);
+  for (int i = 0; i < 1002; ++i) add(JwwKindLine);  // 1000..1001 start block 1
+  for (int32_t k = JwwKindLine; k <= JwwKindSg; ++k) add(k);
+  for (int i = 0; i < 1500; ++i) add(i % 7 == 0 ? JwwKindSg : JwwKindText);
+  add(JwwKindCircle);  // the circle's first entry since block 0
+  ExpectRefs(want);
+  EXPECT_EQ(Jww.Refs.Capacity(), 4000);
+}
+
+// Pairs that no reader makes still read back exactly, mixed with reader
+// entries in one block and in later blocks, and the reader entries after
+// them keep their compact form.
+TEST_F(Store, AnyPairReadsBackExactly) {
+  const TPairs odd = {
+      {0, 0},
+      {-1, 5},
+      {16, 0},
+      {INT32_MIN, INT32_MAX},
+      {INT32_MAX, -1},
+      {JwwKindLine, -1},
+      {JwwKindLine, INT32_MIN},
+      {JwwKindLine, INT32_MAX},
+      {JwwKindArc, 7},  // sets the arc's base in this block ...
+      {JwwKindArc, 6},  // ... so one below it has no code
+      {JwwKindArc, 7 + 4095},
+      {JwwKindArc, 7 + 4096},
+      {JwwKindSg, -100},
+      {JwwKindSo, INT32_MAX - 1},  // the base ...
+      {JwwKindSo, INT32_MIN},      // ... 2 past it, modulo 2^32
+      {JwwKindSo, INT32_MIN + 4093},
+      {JwwKindSo, INT32_MIN + 4094},
+  };
+  TPairs want;
+  int32_t lines = 0;
+  for (int round = 0; round < 3; ++round) {
+    for (const TJwwEntRef& r : odd) {
+      want.push_back(r);
+      JwwAddRef(r.Kind, r.Index);
+      for (int i = 0; i < 37; ++i) {
+        want.push_back({JwwKindLine, lines});
+        JwwAddRef(JwwKindLine, lines++);
+      }
+    }
+  }
+  ExpectRefs(want);
+}
+
+TEST_F(Store, ReadOrderSlotsSetAgainOrNeverSet) {
+  JwwAddRef(JwwKindLine, 0);
+  EXPECT_EQ(Jww.Refs.Capacity(), 1000);
+  // A slot that was never set reads as (0, 0), like a zeroed table entry.
+  EXPECT_EQ(Jww.Refs[999].Kind, 0);
+  EXPECT_EQ(Jww.Refs[999].Index, 0);
+  // A slot set again holds its last pair, whichever form each one takes.
+  const TPairs seq = {{-3, 9}, {JwwKindLine, 4}, {JwwKindText, -8}, {99, 99}, {JwwKindLine, 1}};
+  for (const TJwwEntRef& r : seq) {
+    Jww.Refs.Set(5, r);
+    EXPECT_EQ(Jww.Refs[5].Kind, r.Kind);
+    EXPECT_EQ(Jww.Refs[5].Index, r.Index);
+  }
+  // Out of order: an odd pair below one already kept.
+  Jww.Refs.Set(900, {-1, 900});
+  Jww.Refs.Set(300, {-1, 300});
+  EXPECT_EQ(Jww.Refs[300].Index, 300);
+  EXPECT_EQ(Jww.Refs[900].Index, 900);
+  EXPECT_EQ(Jww.Refs[0].Kind, JwwKindLine);
+}
+
+TEST_F(Store, DoneForgetsTheOddPairsToo) {
+  JwwAddRef(-1, 42);
+  JwwAddRef(JwwKindLine, 0);
+  JwwDone();
+  EXPECT_EQ(Jww.Refs.Capacity(), 0);
+  JwwInit();
+  JwwAddRef(JwwKindCircle, 0);
+  EXPECT_EQ(Jww.Refs[0].Kind, JwwKindCircle);
+  EXPECT_EQ(Jww.Refs[0].Index, 0);
+  EXPECT_EQ(Jww.Refs[1].Kind, 0);  // not the old line
+  EXPECT_EQ(Jww.Refs[1].Index, 0);
 }
 
 }  // namespace

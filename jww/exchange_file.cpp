@@ -8,6 +8,8 @@
 #include <memory>
 
 #include "JwwGaibu.h"
+#include "MyFunc.h"
+#include "batch_reader.h"
 #include "file_io.h"
 
 namespace fs = std::filesystem;
@@ -65,10 +67,11 @@ constexpr bool IsLead(unsigned char c) {
 // equals sign. The borrow tricks below flag the lowest such byte exactly;
 // flags above it may be false alarms and are never used. The caller's byte
 // loop goes on from the result.
-// u[n] .. u[n + 7] must be readable zero bytes (kPad): a zero is a control
-// byte, so the last word of a line stops at or before its end, and short
-// tails need no byte loop.
-constexpr std::size_t kPad = 8;
+// u[n] must be a control byte and u[n + 1] .. u[n + 7] readable (kPad
+// bytes in all): the last word of a line then stops at or before its end,
+// and short tails need no byte loop. The bytes past u[n] may be anything,
+// since only the lowest flag counts.
+constexpr std::size_t kPad = JwwTokenPad;
 
 template <bool Literal>
 std::size_t SkipWords(const unsigned char* u, std::size_t i, std::size_t n) {
@@ -102,17 +105,11 @@ constexpr std::size_t kKeepScratch = std::size_t{1} << 16;
 // ---------------------------------------------------------------------------
 // Tokenizer
 
-void JwwTokenize(std::string_view line, std::string& scratch, TJwwTokens& out) {
-  // The line is copied into the scratch and split there in place: a token
-  // is a view of the scratch. A token begins where its first kept byte is,
-  // so the blanks between tokens cost no move; bytes are only moved within
-  // a token, once a byte inside it was dropped. The scratch only grows, so
-  // no line clears or allocates.
-  const std::size_t n = line.size();
-  if (scratch.size() < n + kPad) scratch.resize(n + kPad);
-  char* const d = scratch.data();
-  if (n != 0) std::memmove(d, line.data(), n);
-  std::memset(d + n, 0, kPad);  // for SkipWords
+void JwwTokenizeInPlace(char* const d, const std::size_t n, TJwwTokens& out) {
+  // The line is split where it lies: a token is a view of the line's bytes.
+  // A token begins where its first kept byte is, so the blanks between
+  // tokens cost no move; bytes are only moved within a token, once a byte
+  // inside it was dropped.
   const auto* u = reinterpret_cast<const unsigned char*>(d);
   // Tokens past N are empty; only those the last line filled need clearing.
   const int before = out.N < 0 || out.N > JwwMaxTokens ? JwwMaxTokens : out.N;
@@ -209,6 +206,24 @@ full:
   for (int k = cur + 1; k <= before; ++k) out.T[k] = std::string_view();
 }
 
+void JwwTokenize(std::string_view line, std::string& scratch, TJwwTokens& out) {
+  // The line is copied into the scratch and split there. The scratch only
+  // grows, so no line clears or allocates.
+  const std::size_t n = line.size();
+  if (scratch.size() < n + kPad) scratch.resize(n + kPad);
+  char* const d = scratch.data();
+  if (n != 0) std::memmove(d, line.data(), n);
+  std::memset(d + n, 0, kPad);  // for SkipWords
+  JwwTokenizeInPlace(d, n, out);
+}
+
+void JwwReadReals(TJwwTokens& t) {
+  const int n = t.N < 0 ? 0 : t.N > JwwMaxTokens ? JwwMaxTokens : t.N;
+  t.R[0] = 0;
+  for (int k = 1; k <= n; ++k) t.R[k] = TextToFloat(t.T[k]);
+  for (int k = n + 1; k <= JwwMaxTokens; ++k) t.R[k] = 0;
+}
+
 std::size_t JwwCutLength(std::string_view s, std::size_t limit) {
   if (s.size() <= limit) return s.size();
   std::size_t i = 0;
@@ -223,6 +238,7 @@ std::size_t JwwCutLength(std::string_view s, std::size_t limit) {
 void JwwParseLine(std::string_view line) {
   JwwTokenize(line, ParseScratch, ParseTokens);
   if (ParseTokens.N == 1 && ParseTokens.T[1].empty()) return;
+  JwwReadReals(ParseTokens);
   if (!JwwHeaderRecord(ParseTokens)) JwwEntityRecord(ParseTokens);
 }
 
@@ -230,6 +246,10 @@ void JwwParseLine(std::string_view line) {
 // Reader
 
 bool JwwReadFile(const fs::path& path) {
+  // A large file is tokenized on worker threads; a small one is read before
+  // a thread would have started.
+  const TJwwReadTuning tuning = JwwReadTuning();
+  if (JwwFileIo().SizeHint(path) >= tuning.ThreadedFrom) return JwwReadBatches(path, tuning);
   const bool ok = JwwReadLines(
       path, [](void*, std::string_view line) { JwwParseLine(line); }, nullptr);
   // A huge line leaves a huge scratch behind; it is not needed any more.

@@ -437,6 +437,12 @@ void JwwReadReals(TJwwTokens& t);
 // so `t` must have been through JwwReadReals.
 bool JwwHeaderRecord(const TJwwTokens& t);
 bool JwwEntityRecord(const TJwwTokens& t);
+// E14, the line segment, with its four numbers read.
+void JwwSegmentRecord(double x1, double y1, double x2, double y2);
+// True when no rule before E14 can take the line and E14 does: four tokens,
+// the first beginning with a digit, a sign or a point. Such a line may go
+// straight to JwwSegmentRecord with R[1] to R[4].
+bool JwwPlainSegment(const TJwwTokens& t);
 
 // ---------------------------------------------------------------------------
 // Number format (number_format.cpp)

@@ -1,14 +1,15 @@
 // The reader of a large exchange file, on several threads.
 //
-// The calling thread reads the file in blocks and cuts them after their last
-// LF into batches of whole lines. Worker threads take the batches in order,
-// split every line into tokens where it lies and read every token as a real
-// (a keyword or a text fails at its first bytes, so reading them all costs
-// little). The calling thread takes the batches back in file order and
-// applies the record rules to the tokens and reals found: the rules carry
-// attributes, polyline and dimension state and defaults from line to line,
-// so they run on one thread and in file order. When the next batch is not
-// done yet, the calling thread tokenizes the oldest waiting batch itself.
+// The file is read in blocks, cut after their last LF into batches of whole
+// lines; worker threads read the next batch while there is room for one,
+// and otherwise take the batches in order, split every line into tokens
+// where it lies and read every token as a real (a keyword or a text fails
+// at its first bytes, so reading them all costs little). The calling thread
+// takes the batches back in file order and applies the record rules to the
+// tokens and reals found: the rules carry attributes, polyline and dimension
+// state and defaults from line to line, so they run on one thread and in
+// file order. While the next batch is not done, the calling thread
+// tokenizes the oldest waiting batch itself, or reads one.
 //
 // The rules of the file are those of JwwReadLines: lines end at LF or CR LF,
 // a lone CR is dropped, 0x1A ends the file, a line may be of any length, and
@@ -53,10 +54,12 @@ struct TTok {
   double Real;
 };
 
-// One line of a tokenized batch: its first token and its token count.
+// One line of a tokenized batch: its first token and its token count, and
+// whether it is a plain line segment (JwwPlainSegment).
 struct TLine {
   uint32_t First;
-  uint32_t N;
+  uint16_t N;
+  uint16_t Segment;
 };
 
 enum class TState { Free, Filled, Taken, Ready };
@@ -86,32 +89,25 @@ struct TBatch {
 template <class F>
 char* ForEachLine(char* p, char* const e, F&& f) {
   while (p < e) {
-    char* const x = const_cast<char*>(JwwFindLineEnd(p, e));
-    char* next;
-    std::size_t n;
-    if (x == e) {  // the last line, without a line end
-      n = static_cast<std::size_t>(e - p);
-      next = e;
-    } else if (*x == '\n') {
-      n = static_cast<std::size_t>(x - p);
-      next = x + 1;
-    } else if (x + 1 < e && x[1] == '\n') {  // CR LF
-      n = static_cast<std::size_t>(x - p);
-      next = x + 2;
+    auto* const lf = static_cast<char*>(std::memchr(p, '\n', static_cast<std::size_t>(e - p)));
+    char* const end = lf != nullptr ? lf : e;
+    auto* const cr = static_cast<char*>(std::memchr(p, '\r', static_cast<std::size_t>(end - p)));
+    std::size_t n = static_cast<std::size_t>(end - p);
+    if (cr == nullptr) {
+      // no CR: the line as it is
+    } else if (lf != nullptr && cr == end - 1) {
+      n = static_cast<std::size_t>(cr - p);  // CR LF
     } else {
-      // A lone CR: the line runs to the next LF, without any of its CRs.
-      auto* lf = static_cast<char*>(std::memchr(x, '\n', static_cast<std::size_t>(e - x)));
-      char* const end = lf != nullptr ? lf : e;
-      char* w = x;
-      for (char* r = x; r < end; ++r) {
+      // Lone CRs: every CR of the line is dropped.
+      char* w = cr;
+      for (char* r = cr; r < end; ++r) {
         if (*r != '\r') *w++ = *r;
       }
       n = static_cast<std::size_t>(w - p);
       while (w < end) *w++ = '\r';
-      next = lf != nullptr ? lf + 1 : e;
     }
     if (!f(p, n)) return p;
-    p = next;
+    p = lf != nullptr ? lf + 1 : e;
   }
   return p;
 }
@@ -131,7 +127,8 @@ void TokenizeBatch(TBatch& b) noexcept {
     if (b.LineCount == b.LineCap || b.TokCap - b.TokCount < JwwMaxTokens) return false;
     JwwTokenizeInPlace(line, n, t);
     if (t.N == 1 && t.T[1].empty()) return true;  // an empty line does nothing
-    b.Lines[b.LineCount++] = TLine{b.TokCount, static_cast<uint32_t>(t.N)};
+    b.Lines[b.LineCount++] = TLine{b.TokCount, static_cast<uint16_t>(t.N),
+                                   static_cast<uint16_t>(JwwPlainSegment(t) ? 1 : 0)};
     TTok* tok = &b.Toks[b.TokCount];
     for (int k = 1; k <= t.N; ++k, ++tok) {
       const std::string_view s = t.T[k];
@@ -155,6 +152,11 @@ void ApplyBatch(TBatch& b, TJwwTokens& t) {
   char* const base = b.Buf.get();
   for (uint32_t i = 0; i < b.LineCount; ++i) {
     const TLine line = b.Lines[i];
+    if (line.Segment != 0) {
+      const TTok* tok = &b.Toks[line.First];
+      JwwSegmentRecord(tok[0].Real, tok[1].Real, tok[2].Real, tok[3].Real);
+      continue;
+    }
     const int before = t.N;
     const int n = static_cast<int>(line.N);
     const TTok* tok = &b.Toks[line.First];
@@ -216,47 +218,88 @@ class TBatchReader {
         break;  // fewer workers; the calling thread can do it all alone
       }
     }
-    const std::size_t k = slots_.size();
-    std::uint64_t applied = 0;
     TJwwTokens t;
+    std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-      while (!end_ && published_ - applied < k) {
-        TBatch& b = slots_[published_ % k];
-        try {
-          Fill(b);
-        } catch (...) {
-          // Out of memory for a long line: the lines before it still count.
-          end_ = true;
-          failed_ = true;
-          const char* lf = b.Buf != nullptr ? LastLf(b.Buf.get(), b.Buf.get() + b.Size) : nullptr;
-          b.Size = lf != nullptr ? static_cast<std::size_t>(lf + 1 - b.Buf.get()) : 0;
-          if (b.Size != 0) std::memset(b.Buf.get() + b.Size, 0, kPad);
-        }
-        if (b.Size == 0) break;
-        Publish(b);
+      TBatch& b = slots_[applied_ % slots_.size()];
+      // Waits for the next batch in file order, doing what it can meanwhile.
+      if (applied_ < published_ && b.State == TState::Ready) {
+        lock.unlock();
+        ApplyBatch(b, t);
+        lock.lock();
+        Release(b);
+        continue;
       }
-      if (applied == published_) break;
-      TBatch& b = slots_[applied % k];
-      WaitReady(b);
-      ApplyBatch(b, t);
-      Release(b);
-      ++applied;
+      if (end_ && applied_ == published_) break;
+      if (taken_ < published_) {
+        TokenizeNext(lock);
+      } else if (CanRead()) {
+        ReadNext(lock);
+      } else {
+        callerWaits_ = true;
+        ready_.wait(lock);
+        callerWaits_ = false;
+      }
     }
     return !failed_;
   }
 
  private:
-  // The worker threads' loop: the oldest batch that nobody took, until Stop.
+  // The mutex is held by the caller of these.
+
+  bool CanRead() const { return !end_ && !reading_ && published_ - applied_ < slots_.size(); }
+
+  void WakeWorker() {
+    if (workersWaiting_ != 0) work_.notify_one();
+  }
+  void WakeCaller() {
+    if (callerWaits_) ready_.notify_one();
+  }
+
+  // The worker threads' loop until Stop: read the next batch while there
+  // is room for one, else tokenize the oldest batch that nobody took.
   void Work() {
     std::unique_lock<std::mutex> lock(mutex_);
-    for (;;) {
-      work_.wait(lock, [this] { return stop_ || taken_ < published_; });
-      if (taken_ < published_) {
+    while (!stop_) {
+      if (CanRead()) {
+        ReadNext(lock);
+      } else if (taken_ < published_) {
         TokenizeNext(lock);
       } else {
-        return;
+        ++workersWaiting_;
+        work_.wait(lock);
+        --workersWaiting_;
       }
     }
+  }
+
+  // Fills the next free slot from the file outside the lock; one thread at
+  // a time reads.
+  void ReadNext(std::unique_lock<std::mutex>& lock) {
+    reading_ = true;
+    TBatch& b = slots_[published_ % slots_.size()];
+    lock.unlock();
+    try {
+      Fill(b);
+    } catch (...) {
+      // Out of memory for a long line: the lines before it still count.
+      readEnd_ = true;
+      readFailed_ = true;
+      const char* lf = b.Buf != nullptr ? LastLf(b.Buf.get(), b.Buf.get() + b.Size) : nullptr;
+      b.Size = lf != nullptr ? static_cast<std::size_t>(lf + 1 - b.Buf.get()) : 0;
+      if (b.Size != 0) std::memset(b.Buf.get() + b.Size, 0, kPad);
+    }
+    lock.lock();
+    reading_ = false;
+    if (b.Size != 0) {
+      b.State = TState::Filled;
+      ++published_;
+      // One to tokenize it, one to read the next.
+      if (workersWaiting_ != 0) work_.notify_all();
+    }
+    end_ = readEnd_;
+    failed_ = readFailed_;
+    WakeCaller();
   }
 
   // Takes the oldest waiting batch and tokenizes it outside the lock.
@@ -268,38 +311,19 @@ class TBatchReader {
     TokenizeBatch(b);
     lock.lock();
     b.State = TState::Ready;
-    ready_.notify_one();
+    WakeCaller();
   }
 
-  void Publish(TBatch& b) {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      b.State = TState::Filled;
-      ++published_;
-    }
-    work_.notify_one();
-  }
-
-  // Waits until `b` is tokenized, tokenizing waiting batches meanwhile.
-  void WaitReady(TBatch& b) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    while (b.State != TState::Ready) {
-      if (taken_ < published_) {
-        TokenizeNext(lock);
-      } else {
-        ready_.wait(lock);
-      }
-    }
-  }
-
+  // The caller is done with `b`, the oldest batch: its slot is free.
   void Release(TBatch& b) {
     if (b.Cap > batch_) {
       // A long line's batch goes back to the common size.
       b.Buf.reset();
       b.Cap = 0;
     }
-    std::lock_guard<std::mutex> lock(mutex_);
     b.State = TState::Free;
+    ++applied_;
+    WakeWorker();
   }
 
   void Stop() noexcept {
@@ -324,8 +348,9 @@ class TBatchReader {
 
   // Reads the next batch into `b`: the line begun by the last one, then
   // blocks up to the batch's size, cut after the last LF. A line longer than
-  // the batch grows it until its LF. Sets end_ at the end of the file, at
-  // 0x1A or at a failed read, which also loses the line it cut.
+  // the batch grows it until its LF. Sets readEnd_ at the end of the file,
+  // at 0x1A or at a failed read, which also loses the line it cut. Only the
+  // thread that reads touches the file, carry_ and the read flags.
   void Fill(TBatch& b) {
     b.Size = 0;
     b.Long = false;
@@ -369,10 +394,10 @@ class TBatchReader {
       }
       b.Size += got;
       if (last) {
-        end_ = true;
+        readEnd_ = true;
         if (!read) {
           // The line that the failed read cut is lost.
-          failed_ = true;
+          readFailed_ = true;
           const char* lf = LastLf(b.Buf.get(), b.Buf.get() + b.Size);
           b.Size = lf != nullptr ? static_cast<std::size_t>(lf + 1 - b.Buf.get()) : 0;
         }
@@ -386,16 +411,24 @@ class TBatchReader {
   std::size_t batch_ = 0;
   int workers_ = 0;
   std::vector<TBatch> slots_;
+
+  // The reading thread's own.
   std::string carry_;  // the start of a line that the last batch did not end
-  bool end_ = false;
-  bool failed_ = false;
+  bool readEnd_ = false;
+  bool readFailed_ = false;
 
   std::mutex mutex_;
-  std::condition_variable work_;   // a batch was published, or stop
-  std::condition_variable ready_;  // a batch was tokenized
-  std::uint64_t published_ = 0;    // batches filled, in file order
+  std::condition_variable work_;   // for the workers: a batch or a slot is free, or stop
+  std::condition_variable ready_;  // for the caller: a batch was tokenized, or the file ended
+  std::uint64_t published_ = 0;    // batches read, in file order
   std::uint64_t taken_ = 0;        // batches a thread took to tokenize
+  std::uint64_t applied_ = 0;      // batches applied and freed by the caller
+  bool reading_ = false;           // a thread is reading the file
+  bool end_ = false;               // nothing more to read
+  bool failed_ = false;            // a read failed
   bool stop_ = false;
+  int workersWaiting_ = 0;
+  bool callerWaits_ = false;
   std::vector<std::thread> threads_;
 };
 

@@ -284,23 +284,7 @@ bool SoRecord(const TJwwTokens& t, JwwTable<TJwwEntSo>& table, int32_t& count, i
 // polyline group or a dimension: a group's segments all take its number,
 // and a pending dimension waits for its "cs" record.
 void LineSegment(const TJwwTokens& t) {
-  if (Jww.InMsg) {
-    TJwwEntLine& d = Jww.DimLine;
-    JwwFillHead(d.Head);
-    d.Pl = 0;
-    d.X1 = t.R[1];
-    d.Y1 = t.R[2];
-    d.X2 = t.R[3];
-    d.Y2 = t.R[4];
-    Jww.Zf = 0;
-    return;
-  }
-  TJwwEntLine& l = JwwNewEntity(Jww.Lines, Jww.LineCount, JwwKindLine);
-  l.Pl = Jww.InPl ? Jww.PlCount : 0;
-  l.X1 = t.R[1];
-  l.Y1 = t.R[2];
-  l.X2 = t.R[3];
-  l.Y2 = t.R[4];
+  JwwSegmentRecord(t.R[1], t.R[2], t.R[3], t.R[4]);
 }
 
 // E1 to E13: the rules that a keyword picks.
@@ -337,6 +321,36 @@ bool KeywordRecord(const TJwwTokens& t) {
 }
 
 }  // namespace
+
+void JwwSegmentRecord(double x1, double y1, double x2, double y2) {
+  if (Jww.InMsg) {
+    TJwwEntLine& d = Jww.DimLine;
+    JwwFillHead(d.Head);
+    d.Pl = 0;
+    d.X1 = x1;
+    d.Y1 = y1;
+    d.X2 = x2;
+    d.Y2 = y2;
+    Jww.Zf = 0;
+    return;
+  }
+  TJwwEntLine& l = JwwNewEntity(Jww.Lines, Jww.LineCount, JwwKindLine);
+  l.Pl = Jww.InPl ? Jww.PlCount : 0;
+  l.X1 = x1;
+  l.Y1 = y1;
+  l.X2 = x2;
+  l.Y2 = y2;
+}
+
+bool JwwPlainSegment(const TJwwTokens& t) {
+  // The header rules and the keyword rules E1 to E13 all look for a letter
+  // or "#" at T1's first byte (rule 1 for an equals sign, which a line of
+  // four tokens cannot hold in T1); a digit, a sign or a point is none of
+  // them.
+  if (t.N != 4 || t.T[1].empty()) return false;
+  const char c = t.T[1][0];
+  return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.';
+}
 
 bool JwwEntityRecord(const TJwwTokens& t) {
   if (KeywordRecord(t)) return true;

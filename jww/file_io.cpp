@@ -128,12 +128,11 @@ std::size_t Size(const char* from, const char* to) {
   return static_cast<std::size_t>(to - from);
 }
 
-}  // namespace
-
-// Eight bytes at a time: a byte equal to LF or CR becomes zero after the
-// xor, and the lowest zero byte of a word is found exactly by the borrow
-// trick (higher ones may be false alarms, which are never looked at).
-const char* JwwFindLineEnd(const char* p, const char* e) {
+// The first LF or CR in [p, e), or e. Eight bytes at a time: a byte equal
+// to LF or CR becomes zero after the xor, and the lowest zero byte of a word
+// is found exactly by the borrow trick (higher ones may be false alarms,
+// which are never looked at).
+const char* FindLineEnd(const char* p, const char* e) {
   if constexpr (std::endian::native == std::endian::little) {
     constexpr std::uint64_t kOnes = 0x0101010101010101u;
     constexpr std::uint64_t kHighs = 0x8080808080808080u;
@@ -150,8 +149,6 @@ const char* JwwFindLineEnd(const char* p, const char* e) {
   while (p < e && *p != '\n' && *p != '\r') ++p;
   return p;
 }
-
-namespace {
 
 // Hands one line to the sink without its CRs: a CR before the LF belongs to
 // the line end, and any other CR is a lone one, which the format drops.
@@ -219,7 +216,7 @@ bool JwwReadLines(const fs::path& path, JwwLineSink sink, void* context) {
         }
       }
       while (p < e) {
-        const char* x = JwwFindLineEnd(p, e);
+        const char* x = FindLineEnd(p, e);
         if (x != e && *x == '\n') {  // LF
           sink(context, std::string_view(p, Size(p, x)));
           p = x + 1;

@@ -87,6 +87,3 @@ using JwwLineSink = void (*)(void* context, std::string_view line);
 // failed read every line completed before the failure has been handed on, the
 // line cut by it has not.
 bool JwwReadLines(const std::filesystem::path& path, JwwLineSink sink, void* context);
-
-// The first LF or CR in [p, e), or e.
-const char* JwwFindLineEnd(const char* p, const char* e);

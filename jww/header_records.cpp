@@ -255,9 +255,10 @@ bool JwwHeaderRecord(const TJwwTokens& t) {
   const string_view k = t.T[1];
   if (k.empty()) return false;
 
-  // 1: file=<path>, anywhere in T1. It needs an equals sign, and one memchr
-  // turns away every line without one.
-  if (k.size() >= 5 && std::memchr(k.data(), '=', k.size()) != nullptr &&
+  // 1: file=<path>, anywhere in T1. It needs an equals sign, which turns
+  // splitting off, so that the rest of the line joins T1: only a line of
+  // one token can hold it, and one memchr turns away the others.
+  if (t.N == 1 && k.size() >= 5 && std::memchr(k.data(), '=', k.size()) != nullptr &&
       k.find("file=") != string_view::npos) {
     Jww.FileName.assign(From(k, 6));
     return true;

@@ -9,11 +9,9 @@
 // Nothing may follow. Any other text, and a real that a double cannot hold
 // (1e999, or 1e-999 which would vanish), reads as 0.
 #include <algorithm>
-#include <bit>
 #include <cfloat>
 #include <charconv>
 #include <cstdint>
-#include <cstring>
 #include <string_view>
 #include <system_error>
 
@@ -29,43 +27,6 @@ constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8
 
 constexpr bool IsDigit(char c) {
   return c >= '0' && c <= '9';
-}
-
-// Eight decimal digits at p, read as one number: true when all eight bytes
-// are digits. A word at a time (little-endian): a byte is a digit when its
-// high nibble is 3 and adding 6 keeps it so; then pairs, quads and the two
-// halves are combined by multiplications.
-inline bool EightDigits(const char* p, std::uint64_t& v) {
-  if constexpr (std::endian::native == std::endian::little) {
-    std::uint64_t x;
-    std::memcpy(&x, p, 8);
-    constexpr std::uint64_t kHigh = 0xF0F0F0F0F0F0F0F0u;
-    if (((x & kHigh) | (((x + 0x0606060606060606u) & kHigh) >> 4)) != 0x3333333333333333u)
-      return false;
-    x -= 0x3030303030303030u;
-    x = x * 10 + (x >> 8);  // each even byte: two digits
-    constexpr std::uint64_t kPairs = 0x000000FF000000FFu;
-    v = ((x & kPairs) * (100 + (std::uint64_t{1000000} << 32)) +
-         ((x >> 16) & kPairs) * (1 + (std::uint64_t{10000} << 32))) >>
-        32;
-    return true;
-  } else {
-    (void)p;
-    (void)v;
-    return false;
-  }
-}
-
-// Appends the digits from p on to m, as m * 10 + digit each (wrapping past
-// 19 digits, when m is not used); returns the first byte that is not one.
-inline const char* Digits(const char* p, const char* const end, std::uint64_t& m) {
-  std::uint64_t eight;
-  while (end - p >= 8 && EightDigits(p, eight)) {
-    m = m * 100000000u + eight;
-    p += 8;
-  }
-  while (p < end && IsDigit(*p)) m = m * 10 + static_cast<unsigned>(*p++ - '0');
-  return p;
 }
 
 std::string_view SkipBlanks(std::string_view s) {
@@ -141,7 +102,7 @@ double TextToFloat(std::string_view text) {
   const char* const intFirst = p;
   while (p < end && *p == '0') ++p;
   const char* const intSignificant = p;
-  p = Digits(p, end, m);
+  while (p < end && IsDigit(*p)) m = m * 10 + static_cast<unsigned>(*p++ - '0');
   std::size_t digits = static_cast<std::size_t>(p - intFirst);
   std::size_t significant = static_cast<std::size_t>(p - intSignificant);
   int scale = 0;
@@ -152,7 +113,7 @@ double TextToFloat(std::string_view text) {
       while (p < end && *p == '0') ++p;
     }
     const char* const fracSignificant = p;
-    p = Digits(p, end, m);
+    while (p < end && IsDigit(*p)) m = m * 10 + static_cast<unsigned>(*p++ - '0');
     digits += static_cast<std::size_t>(p - fracFirst);
     significant += static_cast<std::size_t>(p - fracSignificant);
     scale = -static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(p - fracFirst), 1000));

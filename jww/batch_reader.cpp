@@ -64,7 +64,8 @@ struct TLine {
 
 enum class TState { Free, Filled, Taken, Ready };
 
-struct TBatch {
+// Aligned to a cache line: each batch is written by its own thread.
+struct alignas(64) TBatch {
   std::unique_ptr<char[]> Buf;  // Cap + kPad bytes
   std::size_t Cap = 0;
   std::size_t Size = 0;  // whole lines; only the last batch may end without LF
@@ -115,30 +116,39 @@ char* ForEachLine(char* p, char* const e, F&& f) {
 // Splits every line of a batch into tokens and reads their reals, until the
 // lists are full. Allocates nothing and throws nothing.
 void TokenizeBatch(TBatch& b) noexcept {
-  b.LineCount = 0;
-  b.TokCount = 0;
-  b.Done = 0;
-  if (b.Long) return;
+  // The counts live in locals until the end: the batches lie side by side,
+  // and a count written per line would make the threads fight over them.
+  uint32_t lineCount = 0;
+  uint32_t tokCount = 0;
+  const uint32_t lineCap = b.LineCap;
+  const uint32_t tokCap = b.TokCap;
+  TLine* const lines = b.Lines.get();
+  TTok* const toks = b.Toks.get();
   char* const base = b.Buf.get();
-  TJwwTokens t;
-  const char* stop = ForEachLine(base, base + b.Size, [&](char* line, std::size_t n) {
-    // Room for the most tokens a line can have, checked before the line is
-    // split: splitting moves its bytes.
-    if (b.LineCount == b.LineCap || b.TokCap - b.TokCount < JwwMaxTokens) return false;
-    JwwTokenizeInPlace(line, n, t);
-    if (t.N == 1 && t.T[1].empty()) return true;  // an empty line does nothing
-    b.Lines[b.LineCount++] = TLine{b.TokCount, static_cast<uint16_t>(t.N),
-                                   static_cast<uint16_t>(JwwPlainSegment(t) ? 1 : 0)};
-    TTok* tok = &b.Toks[b.TokCount];
-    for (int k = 1; k <= t.N; ++k, ++tok) {
-      const std::string_view s = t.T[k];
-      tok->Off = static_cast<uint32_t>(s.data() - base);
-      tok->Len = static_cast<uint32_t>(s.size());
-      tok->Real = TextToFloat(s);
-    }
-    b.TokCount += static_cast<uint32_t>(t.N);
-    return true;
-  });
+  const char* stop = base;
+  if (!b.Long) {
+    TJwwTokens t;
+    stop = ForEachLine(base, base + b.Size, [&](char* line, std::size_t n) {
+      // Room for the most tokens a line can have, checked before the line is
+      // split: splitting moves its bytes.
+      if (lineCount == lineCap || tokCap - tokCount < JwwMaxTokens) return false;
+      JwwTokenizeInPlace(line, n, t);
+      if (t.N == 1 && t.T[1].empty()) return true;  // an empty line does nothing
+      lines[lineCount++] = TLine{tokCount, static_cast<uint16_t>(t.N),
+                                 static_cast<uint16_t>(JwwPlainSegment(t) ? 1 : 0)};
+      TTok* tok = toks + tokCount;
+      for (int k = 1; k <= t.N; ++k, ++tok) {
+        const std::string_view s = t.T[k];
+        tok->Off = static_cast<uint32_t>(s.data() - base);
+        tok->Len = static_cast<uint32_t>(s.size());
+        tok->Real = TextToFloat(s);
+      }
+      tokCount += static_cast<uint32_t>(t.N);
+      return true;
+    });
+  }
+  b.LineCount = lineCount;
+  b.TokCount = tokCount;
   b.Done = static_cast<std::size_t>(stop - base);
 }
 

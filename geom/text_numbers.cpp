@@ -109,13 +109,8 @@ bool ShortDecimal(const char* p, const char* const end, double& v) {
     }
   }
   if (digits == 0 || digits > 15) return false;
-  if (m == 0) {
-    v = negative ? -0.0 : 0.0;
-    return true;
-  }
-  const auto scale = point == nullptr ? 0 : static_cast<std::size_t>(end - point - 1);
-  const double x = scale == 0 ? static_cast<double>(m) : static_cast<double>(m) / kPow10[scale];
-  v = negative ? -x : x;
+  v = ShortDecimalValue(negative, m,
+                        point == nullptr ? 0 : static_cast<std::size_t>(end - point - 1));
   return true;
 }
 

@@ -132,7 +132,7 @@ void TokenizeBatch(TBatch& b) noexcept {
       // Room for the most tokens a line can have, checked before the line is
       // split: splitting moves its bytes.
       if (lineCount == lineCap || tokCap - tokCount < JwwMaxTokens) return false;
-      JwwTokenizeInPlace(line, n, t);
+      JwwTokenizeReals(line, n, t);
       if (t.N == 1 && t.T[1].empty()) return true;  // an empty line does nothing
       lines[lineCount++] = TLine{tokCount, static_cast<uint16_t>(t.N),
                                  static_cast<uint16_t>(JwwPlainSegment(t) ? 1 : 0)};
@@ -141,7 +141,7 @@ void TokenizeBatch(TBatch& b) noexcept {
         const std::string_view s = t.T[k];
         tok->Off = static_cast<uint32_t>(s.data() - base);
         tok->Len = static_cast<uint32_t>(s.size());
-        tok->Real = TextToFloat(s);
+        tok->Real = t.R[k];
       }
       tokCount += static_cast<uint32_t>(t.N);
       return true;
@@ -183,9 +183,8 @@ void ApplyBatch(TBatch& b, TJwwTokens& t) {
   }
   if (b.Done < b.Size) {
     ForEachLine(base + b.Done, base + b.Size, [&](char* line, std::size_t n) {
-      JwwTokenizeInPlace(line, n, t);
+      JwwTokenizeReals(line, n, t);
       if (t.N == 1 && t.T[1].empty()) return true;
-      JwwReadReals(t);
       ApplyRules(t);
       return true;
     });

@@ -16,6 +16,10 @@ inline constexpr std::size_t JwwTokenPad = 8;
 // readable. Same tokens as JwwTokenize; reals are not read.
 void JwwTokenizeInPlace(char* d, std::size_t n, TJwwTokens& out);
 
+// JwwTokenizeInPlace and JwwReadReals in one: the same tokens and reals. A
+// line of plain bytes is split and its numbers read in one walk.
+void JwwTokenizeReals(char* d, std::size_t n, TJwwTokens& out);
+
 // Reads the file at `path` through JwwFileIo() into the store with worker
 // threads, as JwwReadFile does for a large file. The calling thread reads
 // the file and applies the record rules in file order; the workers split the

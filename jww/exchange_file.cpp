@@ -224,6 +224,82 @@ void JwwReadReals(TJwwTokens& t) {
   for (int k = n + 1; k <= JwwMaxTokens; ++k) t.R[k] = 0;
 }
 
+namespace {
+
+// The common line, bytes from 0x21 to 0x7F and blanks only, without a
+// double quote or an equals sign, split at its blanks in one walk that
+// reads each token as a short decimal on the way (the rest go through
+// TextToFloat). False, with `out` unusable, at the first other byte.
+bool SplitPlainLine(const char* const d, const std::size_t n, TJwwTokens& out, int before) {
+  int cur = 1;
+  std::size_t i = 0;
+  std::size_t lastEnd = 0;  // where the last token ended
+  for (;;) {
+    while (i < n && d[i] == ' ') ++i;
+    if (i == n) break;  // the current token stays empty
+    const std::size_t s = i;
+    const bool negative = d[i] == '-';
+    if (negative) ++i;
+    std::uint64_t m = 0;
+    std::size_t digits = 0;
+    std::size_t point = 0;  // 1 + the point's place, 0 for none
+    bool number = true;
+    for (; i < n; ++i) {
+      const auto c = static_cast<unsigned char>(d[i]);
+      const unsigned digit = c - unsigned{'0'};
+      if (digit < 10) {
+        m = m * 10 + digit;
+        ++digits;
+      } else if (c == ' ') {
+        break;
+      } else if (c == '.' && point == 0) {
+        point = i + 1;
+      } else if (c < 0x21 || c >= 0x80 || c == '"' || c == '=') {
+        if (cur > out.N) out.N = cur;  // so that the full walk clears what was set
+        return false;
+      } else {
+        number = false;
+      }
+    }
+    const std::string_view token(d + s, i - s);
+    out.T[cur] = token;
+    out.R[cur] = number && digits >= 1 && digits <= 15
+                     ? ShortDecimalValue(negative, m, point == 0 ? 0 : i - point)
+                     : TextToFloat(token);
+    lastEnd = i;
+    if (i == n) {  // ended by the line's end
+      out.N = cur;
+      goto clear;
+    }
+    ++i;
+    if (cur == JwwMaxTokens) {  // the rest of the line is dropped
+      out.N = cur;
+      goto clear;
+    }
+    ++cur;
+  }
+  out.T[cur] = std::string_view(d + lastEnd, 0);
+  out.R[cur] = 0;
+  out.N = cur;
+clear:
+  out.T[0] = std::string_view();
+  out.R[0] = 0;
+  for (int k = out.N + 1; k <= before; ++k) {
+    out.T[k] = std::string_view();
+    out.R[k] = 0;
+  }
+  return true;
+}
+
+}  // namespace
+
+void JwwTokenizeReals(char* const d, const std::size_t n, TJwwTokens& out) {
+  const int before = out.N < 0 || out.N > JwwMaxTokens ? JwwMaxTokens : out.N;
+  if (SplitPlainLine(d, n, out, before)) return;
+  JwwTokenizeInPlace(d, n, out);
+  JwwReadReals(out);
+}
+
 std::size_t JwwCutLength(std::string_view s, std::size_t limit) {
   if (s.size() <= limit) return s.size();
   std::size_t i = 0;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "JwwGaibu.h"
+#include "batch_reader.h"
 #include "file_io.h"
 #include "store_dump.h"
 
@@ -35,6 +37,33 @@ class TFailingRead : public TJwwStdFileIo {
     return ok && (failAt == 0 || delivered < failAt);
   }
 };
+
+// The one-walk split of the batches' lines gives the tokens of the
+// tokenizer and the reals of TextToFloat, bit for bit, on random lines of
+// numbers, words and blanks with now and then a byte that needs the full
+// walk; the token list is reused from line to line, as the reader does.
+TEST(TokenizeReals, MatchesTheTokenizerAndTextToFloat) {
+  const std::string plain = "0123456789.-+eE  abXZ";
+  const std::string special = "\t\"=\x01\x7f\x80\x82\xa0\xfe";
+  std::mt19937 rng(13);
+  std::string scratch, buf;
+  TJwwTokens want, got;
+  for (int round = 0; round < 100000; ++round) {
+    std::string line(rng() % 90, ' ');
+    const bool pure = round % 2 == 0;
+    for (char& c : line)
+      c = !pure && rng() % 25 == 0 ? special[rng() % special.size()] : plain[rng() % plain.size()];
+    JwwTokenize(line, scratch, want);
+    JwwReadReals(want);
+    buf = line + std::string(JwwTokenPad, '\0');
+    JwwTokenizeReals(buf.data(), line.size(), got);
+    ASSERT_EQ(got.N, want.N) << line;
+    for (int k = 1; k <= JwwMaxTokens; ++k) {
+      ASSERT_EQ(got.T[k], want.T[k]) << line << " token " << k;
+      ASSERT_EQ(std::memcmp(&got.R[k], &want.R[k], sizeof(double)), 0) << line << " real " << k;
+    }
+  }
+}
 
 struct TRead {
   bool Ok = false;

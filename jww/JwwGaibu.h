@@ -443,6 +443,9 @@ void JwwSegmentRecord(double x1, double y1, double x2, double y2);
 // the first beginning with a digit, a sign or a point. Such a line may go
 // straight to JwwSegmentRecord with R[1] to R[4].
 bool JwwPlainSegment(const TJwwTokens& t);
+// True when T1 is the keyword of one of the entity rules E1 to E13, which
+// no header rule takes: such a line may go straight to JwwEntityRecord.
+bool JwwEntityKeyword(const TJwwTokens& t);
 
 // ---------------------------------------------------------------------------
 // Number format (number_format.cpp)

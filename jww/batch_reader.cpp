@@ -54,13 +54,26 @@ struct TTok {
   double Real;
 };
 
+// The rules a line may skip, as its tokenizer found.
+enum : uint16_t {
+  kAnyRule,      // tried against every rule
+  kSegmentOnly,  // a plain line segment (JwwPlainSegment)
+  kEntityOnly,   // an entity keyword (JwwEntityKeyword): no header rule
+};
+
 // One line of a tokenized batch: its first token and its token count, and
-// whether it is a plain line segment (JwwPlainSegment).
+// the rules it may skip.
 struct TLine {
   uint32_t First;
   uint16_t N;
-  uint16_t Segment;
+  uint16_t Rules;
 };
+
+uint16_t RulesOf(const TJwwTokens& t) {
+  if (JwwPlainSegment(t)) return kSegmentOnly;
+  if (JwwEntityKeyword(t)) return kEntityOnly;
+  return kAnyRule;
+}
 
 enum class TState { Free, Filled, Taken, Ready };
 
@@ -134,8 +147,7 @@ void TokenizeBatch(TBatch& b) noexcept {
       if (lineCount == lineCap || tokCap - tokCount < JwwMaxTokens) return false;
       JwwTokenizeReals(line, n, t);
       if (t.N == 1 && t.T[1].empty()) return true;  // an empty line does nothing
-      lines[lineCount++] = TLine{tokCount, static_cast<uint16_t>(t.N),
-                                 static_cast<uint16_t>(JwwPlainSegment(t) ? 1 : 0)};
+      lines[lineCount++] = TLine{tokCount, static_cast<uint16_t>(t.N), RulesOf(t)};
       TTok* tok = toks + tokCount;
       for (int k = 1; k <= t.N; ++k, ++tok) {
         const std::string_view s = t.T[k];
@@ -162,7 +174,7 @@ void ApplyBatch(TBatch& b, TJwwTokens& t) {
   char* const base = b.Buf.get();
   for (uint32_t i = 0; i < b.LineCount; ++i) {
     const TLine line = b.Lines[i];
-    if (line.Segment != 0) {
+    if (line.Rules == kSegmentOnly) {
       const TTok* tok = &b.Toks[line.First];
       JwwSegmentRecord(tok[0].Real, tok[1].Real, tok[2].Real, tok[3].Real);
       continue;
@@ -179,7 +191,11 @@ void ApplyBatch(TBatch& b, TJwwTokens& t) {
       t.T[k] = std::string_view();
       t.R[k] = 0;
     }
-    ApplyRules(t);
+    if (line.Rules == kEntityOnly) {
+      JwwEntityRecord(t);
+    } else {
+      ApplyRules(t);
+    }
   }
   if (b.Done < b.Size) {
     ForEachLine(base + b.Done, base + b.Size, [&](char* line, std::size_t n) {

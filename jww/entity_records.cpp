@@ -352,6 +352,25 @@ bool JwwPlainSegment(const TJwwTokens& t) {
   return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.';
 }
 
+bool JwwEntityKeyword(const TJwwTokens& t) {
+  // The two-byte keywords of E1 to E13. No header rule takes them: none is
+  // "bz", "pl", "z1" to "z5", nor begins with "h", "l", "cn", "cc" or "pn".
+  const string_view k = t.T[1];
+  if (k.size() != 2) return false;
+  switch (k[0]) {
+    case 'c':
+      return k[1] == 'i' || TextKind(k[1]) >= 0;
+    case 'p':
+      return k[1] == 't';
+    case 'B':
+      return k[1] == 'L';
+    case 's':
+      return k[1] == 'l' || k[1] == 'c' || k[1] == 'e' || k[1] == 'o' || k[1] == 'g';
+    default:
+      return false;
+  }
+}
+
 bool JwwEntityRecord(const TJwwTokens& t) {
   if (KeywordRecord(t)) return true;
   // E14: any other line of exactly four tokens

@@ -229,7 +229,8 @@ namespace {
 // The common line, bytes from 0x21 to 0x7F and blanks only, without a
 // double quote or an equals sign, split at its blanks in one walk that
 // reads each token as a short decimal on the way (the rest go through
-// TextToFloat). False, with `out` unusable, at the first other byte.
+// TextToFloat); also when a double quote after a blank begins a text that
+// runs to the line's end. False, with `out` unusable, at any other byte.
 bool SplitPlainLine(const char* const d, const std::size_t n, TJwwTokens& out, int before) {
   int cur = 1;
   std::size_t i = 0;
@@ -237,6 +238,26 @@ bool SplitPlainLine(const char* const d, const std::size_t n, TJwwTokens& out, i
   for (;;) {
     while (i < n && d[i] == ' ') ++i;
     if (i == n) break;  // the current token stays empty
+    if (d[i] == '"') {
+      // A double quote after a blank, as texts are written: the rest of
+      // the line is the token, as it stands when it holds no byte that is
+      // dropped (a control byte or 0xFE, 0xFF outside a two-byte
+      // character); a lead byte at its end is dropped.
+      std::size_t j = i + 1;
+      while (j < n) {
+        const auto c = static_cast<unsigned char>(d[j]);
+        if (c < 0x20 || c >= 0xFE) {
+          if (cur > out.N) out.N = cur;
+          return false;
+        }
+        j += IsLead(c) ? 2 : 1;
+      }
+      const std::string_view token(d + i + 1, n - (i + 1) - (j > n ? 1 : 0));
+      out.T[cur] = token;
+      out.R[cur] = TextToFloat(token);
+      out.N = cur;
+      goto clear;
+    }
     const std::size_t s = i;
     const bool negative = d[i] == '-';
     if (negative) ++i;

@@ -53,6 +53,16 @@ TEST(TokenizeReals, MatchesTheTokenizerAndTextToFloat) {
     const bool pure = round % 2 == 0;
     for (char& c : line)
       c = !pure && rng() % 25 == 0 ? special[rng() % special.size()] : plain[rng() % plain.size()];
+    if (round % 3 == 0) {
+      // A text record: a double quote after a blank, then any text, with
+      // two-byte characters, a lead byte at the end now and then, and now
+      // and then a byte that is dropped.
+      const std::string text = "ab \"=\x82\xa0\x81\x40\xe0\x9f\xa1\xdf\x7f";
+      line = "ch 1 2 3 4 \"";
+      for (std::size_t k = rng() % 40; k != 0; --k) line += text[rng() % text.size()];
+      if (rng() % 8 == 0)
+        line.insert(line.begin() + 12 + rng() % (line.size() - 11), "\x01\x1f\xfe\xff"[rng() % 4]);
+    }
     JwwTokenize(line, scratch, want);
     JwwReadReals(want);
     buf = line + std::string(JwwTokenPad, '\0');

@@ -3,12 +3,13 @@
 // side chosen by the input), the file writer; then the file written is read
 // back and written again by the store writer.
 //
-// Checks: the store's invariants; the output list passes the entry and
-// number checks; the file holds exactly the list, joined and ended as the
-// format says ("hq" alone for an empty list); from a written selection, the
-// entity records written by the operation, read back and written again,
-// come out the same, and a second round gives the same again; a stop by the
-// Escape key leaves nothing but the closing layer group and layer records.
+// Checks: the store's invariants; the threaded reader, forced on the input
+// with small batches, leaves the same store as the one-thread reader; the
+// output list passes the entry and number checks; the file holds exactly
+// the list, joined and ended as the format says ("hq" alone for an empty list); from a written
+// selection, the entity records written by the operation, read back and written again, come out the
+// same, and a second round gives the same again; a stop by the Escape key leaves nothing but the
+// closing layer group and layer records.
 #include <unistd.h>
 
 #include <cstddef>
@@ -23,6 +24,7 @@
 #include "JwwGaibu.h"
 #include "extend.h"
 #include "fuzz_checks.h"
+#include "store_dump.h"
 #include "writer.h"
 
 namespace {
@@ -172,6 +174,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   JwwInit();
   JwwReadFile(in);
   fuzz::CheckStore();
+  // The threaded reader, with batches small enough that the input's lines
+  // cross their edges, must leave the very same store.
+  const std::string serial = store_dump::StoreDump();
+  {
+    const TJwwReadTuning saved = JwwReadTuning();
+    TJwwReadTuning threaded;
+    threaded.ThreadedFrom = 0;
+    threaded.BatchSize = 1 + size % 61;
+    threaded.Workers = 2;
+    JwwSetReadTuning(threaded);
+    JwwInit();
+    JwwReadFile(in);
+    JwwSetReadTuning(saved);
+    FUZZ_CHECK(store_dump::StoreDump() == serial, "the threaded reader gives another store", input);
+  }
   JwwResetAttr();
   JwwWriteAll(-1, -1, -1, -1, -1, -1, -1, 0, nullptr, nullptr);
   WriteAndCheck(canon, input);

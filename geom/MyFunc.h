@@ -7,6 +7,7 @@
 // infinity or NaN as an intersection: such a case counts as no intersection.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -32,6 +33,18 @@ int LineEllipseCross(double x1, double y1, double x2, double y2, double cx, doub
 // malformed text, no locale.
 int32_t TextToInt(std::string_view text);
 double TextToFloat(std::string_view text);
+
+// What TextToFloat gives a decimal of 1 to 15 digits, read as the integer
+// m, with `scale` (0 to 15) of them after the point and a minus when
+// `negative`: m and 10^scale are exact doubles, so one division rounds
+// the true value. For readers that have gathered the digits already.
+inline double ShortDecimalValue(bool negative, std::uint64_t m, std::size_t scale) {
+  constexpr double kPow10[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  if (m == 0) return negative ? -0.0 : 0.0;
+  const double x = scale == 0 ? static_cast<double>(m) : static_cast<double>(m) / kPow10[scale];
+  return negative ? -x : x;
+}
 
 // The string without blanks, full-width blanks and control bytes; two-byte
 // Shift-JIS characters are taken whole.

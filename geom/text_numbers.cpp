@@ -83,9 +83,44 @@ int32_t TextToInt(std::string_view text) {
   return static_cast<int32_t>(v);
 }
 
+namespace {
+
+// The common number, at most 15 digits with an optional '-' and an
+// optional point and nothing else, in one loop: its digits make an integer
+// below 10^15, exact in a double, and the point's place a power of ten of
+// at most 15, so the value is what step 2 of TextToFloat computes for it,
+// to the bit. False for any other text, which the full reading takes.
+bool ShortDecimal(const char* p, const char* const end, double& v) {
+  const bool negative = p < end && *p == '-';
+  if (negative) ++p;
+  if (end - p > 16) return false;  // 15 digits and the point at most
+  std::uint64_t m = 0;
+  int digits = 0;
+  const char* point = nullptr;
+  for (; p < end; ++p) {
+    const unsigned d = static_cast<unsigned char>(*p) - unsigned{'0'};
+    if (d < 10) {
+      m = m * 10 + d;
+      ++digits;
+    } else if (*p == '.' && point == nullptr) {
+      point = p;
+    } else {
+      return false;
+    }
+  }
+  if (digits == 0 || digits > 15) return false;
+  v = ShortDecimalValue(negative, m,
+                        point == nullptr ? 0 : static_cast<std::size_t>(end - point - 1));
+  return true;
+}
+
+}  // namespace
+
 double TextToFloat(std::string_view text) {
   const char* p = text.data();
   const char* const end = p + text.size();
+  double shortValue;
+  if (ShortDecimal(p, end, shortValue)) return shortValue;
   while (p < end && *p == ' ') ++p;
 
   // 1. The syntax, checked in full before anything is returned. On the way

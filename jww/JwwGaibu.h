@@ -547,8 +547,21 @@ T& JwwNewEntity(JwwTable<T>& table, int32_t& count, int32_t kind) {
 // Exchange file (exchange_file.cpp)
 
 // Reads the file into the store. False when it is missing or a read failed;
-// what was read before a failure stays in the store.
+// what was read before a failure stays in the store. A large file is split
+// into tokens and numbers on worker threads, ahead of the record rules,
+// which run on the calling thread in file order; the store is the same as
+// when each line goes through JwwParseLine in turn.
 bool JwwReadFile(const std::filesystem::path& path);
+
+// How JwwReadFile shares out its work. Tests and the fuzzer lower the
+// figures to take the threaded path on small files.
+struct TJwwReadTuning {
+  std::uintmax_t ThreadedFrom = std::uintmax_t{4} << 20;  // smaller files: one thread
+  std::size_t BatchSize = std::size_t{256} << 10;         // bytes of whole lines per batch
+  int Workers = 0;  // worker threads; 0: one less than the cores, at most 3, at least 1
+};
+TJwwReadTuning JwwReadTuning();
+void JwwSetReadTuning(const TJwwReadTuning& tuning);
 // Splits one line (without its line end) into tokens and applies the first
 // record rule whose condition holds.
 void JwwParseLine(std::string_view line);
@@ -573,16 +586,31 @@ bool JwwWriteFile(const std::filesystem::path& path);
 struct TJwwTokens {
   int N = 0;                             // token count as the tokenizer defines it
   std::string_view T[JwwMaxTokens + 1];  // T[1]..T[N]; T[0] unused
+  double R[JwwMaxTokens + 1] = {};       // R[k] = TextToFloat(T[k]), once JwwReadReals ran
 };
 // Splits a line into tokens. `scratch` holds the token bytes; it must outlive
 // the result. Tokens past N are empty. Reusing `out` and `scratch` from line
 // to line costs no allocation once the scratch holds the longest line.
 void JwwTokenize(std::string_view line, std::string& scratch, TJwwTokens& out);
+// Reads every token as a real: R[k] := TextToFloat(T[k]) for k = 1..N, 0
+// past N. A keyword or a text fails at its first bytes, so this costs little
+// more than the reads that the rules make.
+void JwwReadReals(TJwwTokens& t);
 
 // Record rules (header_records.cpp, entity_records.cpp). Each returns true
-// when it applied the line.
+// when it applied the line. They take F(T[k]) of a whole token from R[k],
+// so `t` must have been through JwwReadReals.
 bool JwwHeaderRecord(const TJwwTokens& t);
 bool JwwEntityRecord(const TJwwTokens& t);
+// E14, the line segment, with its four numbers read.
+void JwwSegmentRecord(double x1, double y1, double x2, double y2);
+// True when no rule before E14 can take the line and E14 does: four tokens,
+// the first beginning with a digit, a sign or a point. Such a line may go
+// straight to JwwSegmentRecord with R[1] to R[4].
+bool JwwPlainSegment(const TJwwTokens& t);
+// True when T1 is the keyword of one of the entity rules E1 to E13, which
+// no header rule takes: such a line may go straight to JwwEntityRecord.
+bool JwwEntityKeyword(const TJwwTokens& t);
 
 // ---------------------------------------------------------------------------
 // Number format (number_format.cpp)

@@ -26,9 +26,6 @@ using std::string_view;
 int32_t I(string_view s) {
   return TextToInt(s);
 }
-double F(string_view s) {
-  return TextToFloat(s);
-}
 
 // Ends the polyline group and the dimension state, as every entity record
 // except the line segment does.
@@ -51,7 +48,7 @@ bool Same(TCorner a, TCorner b) {
   return std::fabs(a.X - b.X) <= JwwSameEps && std::fabs(a.Y - b.Y) <= JwwSameEps;
 }
 TCorner Corner(const TJwwTokens& t, int i) {
-  return {F(t.T[i]), F(t.T[i + 1])};
+  return {t.R[i], t.R[i + 1]};
 }
 
 // --- E1, E2: circles, arcs and ellipses ---------------------------------------
@@ -60,22 +57,22 @@ bool CircleRecord(const TJwwTokens& t) {
   // E1: ci x y r
   if (t.N == 4) {
     TJwwEntCircle& c = JwwNewEntity(Jww.Circles, Jww.CircleCount, JwwKindCircle);
-    c.X = F(t.T[2]);
-    c.Y = F(t.T[3]);
-    c.R = F(t.T[4]);
+    c.X = t.R[2];
+    c.Y = t.R[3];
+    c.R = t.R[4];
     EndGroups();
     return true;
   }
   // E2: ci x y r ang1 ang2 flat tilt
   if (t.N >= 8) {
     TJwwEntArc& a = JwwNewEntity(Jww.Arcs, Jww.ArcCount, JwwKindArc);
-    a.X = F(t.T[2]);
-    a.Y = F(t.T[3]);
-    a.R = F(t.T[4]);
-    a.Ang1 = F(t.T[5]);
-    a.Ang2 = F(t.T[6]);
-    a.Flat = F(t.T[7]);
-    a.Tilt = F(t.T[8]);
+    a.X = t.R[2];
+    a.Y = t.R[3];
+    a.R = t.R[4];
+    a.Ang1 = t.R[5];
+    a.Ang2 = t.R[6];
+    a.Flat = t.R[7];
+    a.Tilt = t.R[8];
     EndGroups();
     return true;
   }
@@ -111,10 +108,10 @@ void FillText(TJwwEntText& x, int32_t kind, const TJwwTokens& t) {
     x.D = Jww.CnD;
     x.Head.Lc = Jww.CnC;
   }
-  x.X = F(t.T[2]);
-  x.Y = F(t.T[3]);
-  x.Dx = F(t.T[4]);
-  x.Dy = F(t.T[5]);
+  x.X = t.R[2];
+  x.Y = t.R[3];
+  x.Dx = t.R[4];
+  x.Dy = t.R[5];
   AssignCut(x.Font, Jww.Font);
   // T6 is the rest of the line after the blank and double quote that follow
   // the fourth number, blanks included.
@@ -147,8 +144,8 @@ bool PointRecord(const TJwwTokens& t) {
   if (t.N == 3) {
     TJwwEntPoint& p = JwwNewEntity(Jww.Points, Jww.PointCount, JwwKindPoint);
     p.Head.Lc = Jww.Pn;
-    p.X = F(t.T[2]);
-    p.Y = F(t.T[3]);
+    p.X = t.R[2];
+    p.Y = t.R[3];
     EndGroups();
     return true;
   }
@@ -156,10 +153,10 @@ bool PointRecord(const TJwwTokens& t) {
   if (t.N >= 6) {
     TJwwEntPointEx& p = JwwNewEntity(Jww.PointExs, Jww.PointExCount, JwwKindPointEx);
     p.Head.Lc = Jww.Pn;
-    p.X = F(t.T[2]);
-    p.Y = F(t.T[3]);
-    p.Factor = F(t.T[4]);
-    p.Param = F(t.T[5]);
+    p.X = t.R[2];
+    p.Y = t.R[3];
+    p.Factor = t.R[4];
+    p.Param = t.R[5];
     p.Code = I(t.T[6]);
     EndGroups();
     return true;
@@ -172,8 +169,8 @@ bool PointRecord(const TJwwTokens& t) {
 bool BlockRecord(const TJwwTokens& t) {
   if (t.N < 4) return false;
   TJwwEntBlk& b = JwwNewEntity(Jww.Blks, Jww.BlkCount, JwwKindBlk);
-  b.X = F(t.T[2]);
-  b.Y = F(t.T[3]);
+  b.X = t.R[2];
+  b.Y = t.R[3];
   b.Name.assign(t.T[4]);
   EndGroups();
   return true;
@@ -251,13 +248,13 @@ bool SolidRecord(const TJwwTokens& t) {
 template <class S>
 void SevenReals(S& s, const TJwwTokens& t) {
   s.LcEx = Jww.LcEx;
-  s.X = F(t.T[2]);
-  s.Y = F(t.T[3]);
-  s.R = F(t.T[4]);
-  s.Flat = F(t.T[5]);
-  s.V5 = F(t.T[6]);
-  s.V6 = F(t.T[7]);
-  s.V7 = F(t.T[8]);
+  s.X = t.R[2];
+  s.Y = t.R[3];
+  s.R = t.R[4];
+  s.Flat = t.R[5];
+  s.V5 = t.R[6];
+  s.V6 = t.R[7];
+  s.V7 = t.R[8];
 }
 
 // "sc" and "se": seven reals and a code.
@@ -275,7 +272,7 @@ bool SoRecord(const TJwwTokens& t, JwwTable<TJwwEntSo>& table, int32_t& count, i
   if (t.N < 9) return false;
   TJwwEntSo& s = JwwNewEntity(table, count, kind);
   SevenReals(s, t);
-  s.R2 = F(t.T[9]);
+  s.R2 = t.R[9];
   EndGroups();
   return true;
 }
@@ -287,23 +284,7 @@ bool SoRecord(const TJwwTokens& t, JwwTable<TJwwEntSo>& table, int32_t& count, i
 // polyline group or a dimension: a group's segments all take its number,
 // and a pending dimension waits for its "cs" record.
 void LineSegment(const TJwwTokens& t) {
-  if (Jww.InMsg) {
-    TJwwEntLine& d = Jww.DimLine;
-    JwwFillHead(d.Head);
-    d.Pl = 0;
-    d.X1 = F(t.T[1]);
-    d.Y1 = F(t.T[2]);
-    d.X2 = F(t.T[3]);
-    d.Y2 = F(t.T[4]);
-    Jww.Zf = 0;
-    return;
-  }
-  TJwwEntLine& l = JwwNewEntity(Jww.Lines, Jww.LineCount, JwwKindLine);
-  l.Pl = Jww.InPl ? Jww.PlCount : 0;
-  l.X1 = F(t.T[1]);
-  l.Y1 = F(t.T[2]);
-  l.X2 = F(t.T[3]);
-  l.Y2 = F(t.T[4]);
+  JwwSegmentRecord(t.R[1], t.R[2], t.R[3], t.R[4]);
 }
 
 // E1 to E13: the rules that a keyword picks.
@@ -340,6 +321,55 @@ bool KeywordRecord(const TJwwTokens& t) {
 }
 
 }  // namespace
+
+void JwwSegmentRecord(double x1, double y1, double x2, double y2) {
+  if (Jww.InMsg) {
+    TJwwEntLine& d = Jww.DimLine;
+    JwwFillHead(d.Head);
+    d.Pl = 0;
+    d.X1 = x1;
+    d.Y1 = y1;
+    d.X2 = x2;
+    d.Y2 = y2;
+    Jww.Zf = 0;
+    return;
+  }
+  TJwwEntLine& l = JwwNewEntity(Jww.Lines, Jww.LineCount, JwwKindLine);
+  l.Pl = Jww.InPl ? Jww.PlCount : 0;
+  l.X1 = x1;
+  l.Y1 = y1;
+  l.X2 = x2;
+  l.Y2 = y2;
+}
+
+bool JwwPlainSegment(const TJwwTokens& t) {
+  // The header rules and the keyword rules E1 to E13 all look for a letter
+  // or "#" at T1's first byte (rule 1 for an equals sign, which a line of
+  // four tokens cannot hold in T1); a digit, a sign or a point is none of
+  // them.
+  if (t.N != 4 || t.T[1].empty()) return false;
+  const char c = t.T[1][0];
+  return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.';
+}
+
+bool JwwEntityKeyword(const TJwwTokens& t) {
+  // The two-byte keywords of E1 to E13. No header rule takes them: none is
+  // "bz", "pl", "z1" to "z5", nor begins with "h", "l", "cn", "cc" or "pn".
+  const string_view k = t.T[1];
+  if (k.size() != 2) return false;
+  switch (k[0]) {
+    case 'c':
+      return k[1] == 'i' || TextKind(k[1]) >= 0;
+    case 'p':
+      return k[1] == 't';
+    case 'B':
+      return k[1] == 'L';
+    case 's':
+      return k[1] == 'l' || k[1] == 'c' || k[1] == 'e' || k[1] == 'o' || k[1] == 'g';
+    default:
+      return false;
+  }
+}
 
 bool JwwEntityRecord(const TJwwTokens& t) {
   if (KeywordRecord(t)) return true;

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "JwwGaibu.h"
+#include "MyFunc.h"
+#include "batch_reader.h"
 #include "file_io.h"
 
 namespace fs = std::filesystem;
@@ -70,10 +72,11 @@ constexpr bool IsLead(unsigned char c) {
 // equals sign. The borrow tricks below flag the lowest such byte exactly;
 // flags above it may be false alarms and are never used. The caller's byte
 // loop goes on from the result.
-// u[n] .. u[n + 7] must be readable zero bytes (kPad): a zero is a control
-// byte, so the last word of a line stops at or before its end, and short
-// tails need no byte loop.
-constexpr std::size_t kPad = 8;
+// u[n] must be a control byte and u[n + 1] .. u[n + 7] readable (kPad
+// bytes in all): the last word of a line then stops at or before its end,
+// and short tails need no byte loop. The bytes past u[n] may be anything,
+// since only the lowest flag counts.
+constexpr std::size_t kPad = JwwTokenPad;
 
 template <bool Literal>
 std::size_t SkipWords(const unsigned char* u, std::size_t i, std::size_t n) {
@@ -107,17 +110,11 @@ constexpr std::size_t kKeepScratch = std::size_t{1} << 16;
 // ---------------------------------------------------------------------------
 // Tokenizer
 
-void JwwTokenize(std::string_view line, std::string& scratch, TJwwTokens& out) {
-  // The line is copied into the scratch and split there in place: a token
-  // is a view of the scratch. A token begins where its first kept byte is,
-  // so the blanks between tokens cost no move; bytes are only moved within
-  // a token, once a byte inside it was dropped. The scratch only grows, so
-  // no line clears or allocates.
-  const std::size_t n = line.size();
-  if (scratch.size() < n + kPad) scratch.resize(n + kPad);
-  char* const d = scratch.data();
-  if (n != 0) std::memmove(d, line.data(), n);
-  std::memset(d + n, 0, kPad);  // for SkipWords
+void JwwTokenizeInPlace(char* const d, const std::size_t n, TJwwTokens& out) {
+  // The line is split where it lies: a token is a view of the line's bytes.
+  // A token begins where its first kept byte is, so the blanks between
+  // tokens cost no move; bytes are only moved within a token, once a byte
+  // inside it was dropped.
   const auto* u = reinterpret_cast<const unsigned char*>(d);
   // Tokens past N are empty; only those the last line filled need clearing.
   const int before = out.N < 0 || out.N > JwwMaxTokens ? JwwMaxTokens : out.N;
@@ -214,6 +211,121 @@ full:
   for (int k = cur + 1; k <= before; ++k) out.T[k] = std::string_view();
 }
 
+void JwwTokenize(std::string_view line, std::string& scratch, TJwwTokens& out) {
+  // The line is copied into the scratch and split there. The scratch only
+  // grows, so no line clears or allocates.
+  const std::size_t n = line.size();
+  if (scratch.size() < n + kPad) scratch.resize(n + kPad);
+  char* const d = scratch.data();
+  if (n != 0) std::memmove(d, line.data(), n);
+  std::memset(d + n, 0, kPad);  // for SkipWords
+  JwwTokenizeInPlace(d, n, out);
+}
+
+void JwwReadReals(TJwwTokens& t) {
+  const int n = t.N < 0 ? 0 : t.N > JwwMaxTokens ? JwwMaxTokens : t.N;
+  t.R[0] = 0;
+  for (int k = 1; k <= n; ++k) t.R[k] = TextToFloat(t.T[k]);
+  for (int k = n + 1; k <= JwwMaxTokens; ++k) t.R[k] = 0;
+}
+
+namespace {
+
+// The common line, bytes from 0x21 to 0x7F and blanks only, without a
+// double quote or an equals sign, split at its blanks in one walk that
+// reads each token as a short decimal on the way (the rest go through
+// TextToFloat); also when a double quote after a blank begins a text that
+// runs to the line's end. False, with `out` unusable, at any other byte.
+bool SplitPlainLine(const char* const d, const std::size_t n, TJwwTokens& out, int before) {
+  int cur = 1;
+  std::size_t i = 0;
+  std::size_t lastEnd = 0;  // where the last token ended
+  for (;;) {
+    while (i < n && d[i] == ' ') ++i;
+    if (i == n) break;  // the current token stays empty
+    if (d[i] == '"') {
+      // A double quote after a blank, as texts are written: the rest of
+      // the line is the token, as it stands when it holds no byte that is
+      // dropped (a control byte or 0xFE, 0xFF outside a two-byte
+      // character); a lead byte at its end is dropped.
+      std::size_t j = i + 1;
+      while (j < n) {
+        const auto c = static_cast<unsigned char>(d[j]);
+        if (c < 0x20 || c >= 0xFE) {
+          if (cur > out.N) out.N = cur;
+          return false;
+        }
+        j += IsLead(c) ? 2 : 1;
+      }
+      const std::string_view token(d + i + 1, n - (i + 1) - (j > n ? 1 : 0));
+      out.T[cur] = token;
+      out.R[cur] = TextToFloat(token);
+      out.N = cur;
+      goto clear;
+    }
+    const std::size_t s = i;
+    const bool negative = d[i] == '-';
+    if (negative) ++i;
+    std::uint64_t m = 0;
+    std::size_t digits = 0;
+    std::size_t point = 0;  // 1 + the point's place, 0 for none
+    bool number = true;
+    for (; i < n; ++i) {
+      const auto c = static_cast<unsigned char>(d[i]);
+      const unsigned digit = c - unsigned{'0'};
+      if (digit < 10) {
+        m = m * 10 + digit;
+        ++digits;
+      } else if (c == ' ') {
+        break;
+      } else if (c == '.' && point == 0) {
+        point = i + 1;
+      } else if (c < 0x21 || c >= 0x80 || c == '"' || c == '=') {
+        if (cur > out.N) out.N = cur;  // so that the full walk clears what was set
+        return false;
+      } else {
+        number = false;
+      }
+    }
+    const std::string_view token(d + s, i - s);
+    out.T[cur] = token;
+    out.R[cur] = number && digits >= 1 && digits <= 15
+                     ? ShortDecimalValue(negative, m, point == 0 ? 0 : i - point)
+                     : TextToFloat(token);
+    lastEnd = i;
+    if (i == n) {  // ended by the line's end
+      out.N = cur;
+      goto clear;
+    }
+    ++i;
+    if (cur == JwwMaxTokens) {  // the rest of the line is dropped
+      out.N = cur;
+      goto clear;
+    }
+    ++cur;
+  }
+  out.T[cur] = std::string_view(d + lastEnd, 0);
+  out.R[cur] = 0;
+  out.N = cur;
+clear:
+  out.T[0] = std::string_view();
+  out.R[0] = 0;
+  for (int k = out.N + 1; k <= before; ++k) {
+    out.T[k] = std::string_view();
+    out.R[k] = 0;
+  }
+  return true;
+}
+
+}  // namespace
+
+void JwwTokenizeReals(char* const d, const std::size_t n, TJwwTokens& out) {
+  const int before = out.N < 0 || out.N > JwwMaxTokens ? JwwMaxTokens : out.N;
+  if (SplitPlainLine(d, n, out, before)) return;
+  JwwTokenizeInPlace(d, n, out);
+  JwwReadReals(out);
+}
+
 std::size_t JwwCutLength(std::string_view s, std::size_t limit) {
   if (s.size() <= limit) return s.size();
   std::size_t i = 0;
@@ -228,6 +340,7 @@ std::size_t JwwCutLength(std::string_view s, std::size_t limit) {
 void JwwParseLine(std::string_view line) {
   JwwTokenize(line, ParseScratch, ParseTokens);
   if (ParseTokens.N == 1 && ParseTokens.T[1].empty()) return;
+  JwwReadReals(ParseTokens);
   if (!JwwHeaderRecord(ParseTokens)) JwwEntityRecord(ParseTokens);
 }
 
@@ -235,6 +348,10 @@ void JwwParseLine(std::string_view line) {
 // Reader
 
 bool JwwReadFile(const fs::path& path) {
+  // A large file is tokenized on worker threads; a small one is read before
+  // a thread would have started.
+  const TJwwReadTuning tuning = JwwReadTuning();
+  if (JwwFileIo().SizeHint(path) >= tuning.ThreadedFrom) return JwwReadBatches(path, tuning);
   const bool ok = JwwReadLines(
       path, [](void*, std::string_view line) { JwwParseLine(line); }, nullptr);
   // A huge line leaves a huge scratch behind; it is not needed any more.

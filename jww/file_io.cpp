@@ -21,6 +21,12 @@ bool TJwwStdFileIo::Exists(const fs::path& path) {
   return found && !ec;
 }
 
+std::uintmax_t TJwwStdFileIo::SizeHint(const fs::path& path) {
+  std::error_code ec;
+  const std::uintmax_t size = fs::file_size(path, ec);
+  return ec ? 0 : size;
+}
+
 bool TJwwStdFileIo::OpenRead(const fs::path& path) {
   try {
     if (in_.is_open()) in_.close();

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string_view>
@@ -21,6 +22,10 @@ class TJwwFileIo {
 
   // Is there a file (or anything else) at `path`?
   virtual bool Exists(const std::filesystem::path& path) = 0;
+
+  // The size in bytes of the file at `path`, or 0 when it is not known. Only
+  // a hint: the reader picks its way of working by it.
+  virtual std::uintmax_t SizeHint(const std::filesystem::path& path) = 0;
 
   // Opens `path` for reading. False when it cannot be opened.
   virtual bool OpenRead(const std::filesystem::path& path) = 0;
@@ -49,6 +54,7 @@ class TJwwFileIo {
 class TJwwStdFileIo : public TJwwFileIo {
  public:
   bool Exists(const std::filesystem::path& path) override;
+  std::uintmax_t SizeHint(const std::filesystem::path& path) override;
   bool OpenRead(const std::filesystem::path& path) override;
   bool Read(char* buf, std::size_t size, std::size_t& got) override;
   void CloseRead() override;

@@ -28,9 +28,6 @@ string_view From(string_view s, std::size_t k) {
 int32_t I(string_view s) {
   return TextToInt(s);
 }
-double F(string_view s) {
-  return TextToFloat(s);
-}
 
 // The first record of an attribute also becomes the drawing's default.
 void TakeDefault(int attr, int32_t& def, int32_t v) {
@@ -56,11 +53,12 @@ void SetAt(Vec& vec, int32_t i, V&& v) {
 
 // --- rules whose keyword starts with 'h' -----------------------------------
 
-// 5 to 8: one value per preset text style 1..10, in T2..T11.
+// 5 to 8: one value per preset text style 1..10, in T2..T11; `set` gets
+// the token's index.
 template <class Set>
 bool StyleRow(const TJwwTokens& t, Set set) {
   if (t.N < 11) return false;
-  for (int n = 1; n <= 10; ++n) set(Jww.TextStyle[n], t.T[n + 1]);
+  for (int n = 1; n <= 10; ++n) set(Jww.TextStyle[n], n + 1);
   return true;
 }
 
@@ -80,7 +78,7 @@ void PointRecord(const TJwwTokens& t) {
   }
   const int32_t n = I(num);
   if (n < 1 || n > 99 || static_cast<std::size_t>(n) >= Jww.Hp.size()) return;
-  Jww.Hp[n] = TJwwHp{true, F(t.T[2]), F(t.T[3]), mark};
+  Jww.Hp[n] = TJwwHp{true, t.R[2], t.R[3], mark};
   if (Jww.HpCount < INT32_MAX) ++Jww.HpCount;
 }
 
@@ -100,34 +98,34 @@ bool HRecord(const TJwwTokens& t) {
   // 2: hk
   if (k == "hk") {
     if (t.N < 2) return false;
-    Jww.Hk = F(t.T[2]);
+    Jww.Hk = t.R[2];
     return true;
   }
   // 3: hs, the scale of each of the 16 layer groups
   if (k == "hs") {
     if (t.N < 17) return false;
-    for (int g = 0; g < 16; ++g) Jww.Hs[g] = F(t.T[g + 2]);
+    for (int g = 0; g < 16; ++g) Jww.Hs[g] = t.R[g + 2];
     return true;
   }
   // 4: hzs
   if (k == "hzs") {
     if (t.N < 3) return false;
-    Jww.HzsX = F(t.T[2]);
-    Jww.HzsY = F(t.T[3]);
+    Jww.HzsX = t.R[2];
+    Jww.HzsY = t.R[3];
     return true;
   }
   // 5: hcw
-  if (k == "hcw") return StyleRow(t, [](TJwwTextStyle& s, string_view v) { s.W = F(v); });
+  if (k == "hcw") return StyleRow(t, [&t](TJwwTextStyle& s, int i) { s.W = t.R[i]; });
   // 6: hch
-  if (k == "hch") return StyleRow(t, [](TJwwTextStyle& s, string_view v) { s.H = F(v); });
+  if (k == "hch") return StyleRow(t, [&t](TJwwTextStyle& s, int i) { s.H = t.R[i]; });
   // 7: hcd
-  if (k == "hcd") return StyleRow(t, [](TJwwTextStyle& s, string_view v) { s.D = F(v); });
+  if (k == "hcd") return StyleRow(t, [&t](TJwwTextStyle& s, int i) { s.D = t.R[i]; });
   // 8: hcc
-  if (k == "hcc") return StyleRow(t, [](TJwwTextStyle& s, string_view v) { s.C = I(v); });
+  if (k == "hcc") return StyleRow(t, [&t](TJwwTextStyle& s, int i) { s.C = I(t.T[i]); });
   // 10: hn
   if (k == "hn") {
     if (t.N < 5) return false;
-    for (int i = 0; i < 4; ++i) Jww.Hn[i] = F(t.T[i + 2]);
+    for (int i = 0; i < 4; ++i) Jww.Hn[i] = t.R[i + 2];
     return true;
   }
   // 26: hp
@@ -223,18 +221,18 @@ bool CRecord(const TJwwTokens& t) {
     if (Jww.AttrUnset[JwwAttrCn]) {
       Jww.DefCn = s;
       if (free) {
-        Jww.DefCnW = F(t.T[2]);
-        Jww.DefCnH = F(t.T[3]);
-        Jww.DefCnD = F(t.T[4]);
+        Jww.DefCnW = t.R[2];
+        Jww.DefCnH = t.R[3];
+        Jww.DefCnD = t.R[4];
         Jww.DefCnC = I(t.T[5]);
       }
       Jww.AttrUnset[JwwAttrCn] = false;
     }
     Jww.Cn = s;
     if (free) {
-      Jww.CnW = F(t.T[2]);
-      Jww.CnH = F(t.T[3]);
-      Jww.CnD = F(t.T[4]);
+      Jww.CnW = t.R[2];
+      Jww.CnH = t.R[3];
+      Jww.CnD = t.R[4];
       Jww.CnC = I(t.T[5]);
     }
     Jww.InPl = false;
@@ -257,9 +255,10 @@ bool JwwHeaderRecord(const TJwwTokens& t) {
   const string_view k = t.T[1];
   if (k.empty()) return false;
 
-  // 1: file=<path>, anywhere in T1. It needs an equals sign, and one memchr
-  // turns away every line without one.
-  if (k.size() >= 5 && std::memchr(k.data(), '=', k.size()) != nullptr &&
+  // 1: file=<path>, anywhere in T1. It needs an equals sign, which turns
+  // splitting off, so that the rest of the line joins T1: only a line of
+  // one token can hold it, and one memchr turns away the others.
+  if (t.N == 1 && k.size() >= 5 && std::memchr(k.data(), '=', k.size()) != nullptr &&
       k.find("file=") != string_view::npos) {
     Jww.FileName.assign(From(k, 6));
     return true;

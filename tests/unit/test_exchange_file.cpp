@@ -146,9 +146,13 @@ TEST(Tokenizer, MatchesTheRulesOnRandomLines) {
   std::vector<std::string> want;
   for (int round = 0; round < 50000; ++round) {
     std::string line(rng() % 120, ' ');
-    // Mostly plain bytes with now and then a special one, as in real files.
+    // Mostly plain bytes with now and then a special one, as in real files;
+    // every fourth line plain bytes and blanks only, often past 32 tokens.
     const auto rate = 2 + rng() % 30;
     for (char& c : line) c = alphabet[rng() % (rng() % rate == 0 ? alphabet.size() : 14)];
+    if (round % 4 == 0) {
+      for (char& c : line) c = "01.-a   "[rng() % 8];
+    }
     int n = 0;
     ModelTokenize(line, n, want);
     JwwTokenize(line, scratch, t);

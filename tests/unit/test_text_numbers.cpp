@@ -139,8 +139,8 @@ TEST(TextToFloat, AgreesWithTheExactConversion) {
   for (int round = 0; round < 200000; ++round) {
     std::string s;
     if (rng() % 2) s += '-';
-    const int intDigits = static_cast<int>(rng() % 12);
-    const int fracDigits = static_cast<int>(rng() % 14);
+    const int intDigits = static_cast<int>(rng() % 25);
+    const int fracDigits = static_cast<int>(rng() % 27);
     for (int k = 0; k < intDigits; ++k) s += static_cast<char>('0' + rng() % 10);
     if (fracDigits != 0 || intDigits == 0) {
       s += '.';

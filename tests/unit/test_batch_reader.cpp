@@ -1,0 +1,310 @@
+// The threaded reader against the one-thread reader: for the same file both
+// must leave the same store, field by field, and give the same result. The
+// tuning hook takes the threaded path on small files, with batches small
+// enough that lines, CR LF pairs and long lines fall across their edges.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "JwwGaibu.h"
+#include "batch_reader.h"
+#include "file_io.h"
+#include "store_dump.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Fails one read once `failAt` bytes were delivered; 0 never.
+class TFailingRead : public TJwwStdFileIo {
+ public:
+  std::size_t failAt = 0;
+  std::size_t delivered = 0;
+  bool OpenRead(const fs::path& p) override {
+    delivered = 0;
+    return TJwwStdFileIo::OpenRead(p);
+  }
+  bool Read(char* buf, std::size_t size, std::size_t& got) override {
+    if (failAt != 0 && delivered + size > failAt) size = failAt - delivered;
+    const bool ok = TJwwStdFileIo::Read(buf, size, got);
+    delivered += got;
+    return ok && (failAt == 0 || delivered < failAt);
+  }
+};
+
+// The one-walk split of the batches' lines gives the tokens of the
+// tokenizer and the reals of TextToFloat, bit for bit, on random lines of
+// numbers, words and blanks with now and then a byte that needs the full
+// walk; the token list is reused from line to line, as the reader does.
+TEST(TokenizeReals, MatchesTheTokenizerAndTextToFloat) {
+  const std::string plain = "0123456789.-+eE  abXZ";
+  const std::string special = "\t\"=\x01\x7f\x80\x82\xa0\xfe";
+  std::mt19937 rng(13);
+  std::string scratch, buf;
+  TJwwTokens want, got;
+  for (int round = 0; round < 100000; ++round) {
+    std::string line(rng() % 90, ' ');
+    const bool pure = round % 2 == 0;
+    for (char& c : line)
+      c = !pure && rng() % 25 == 0 ? special[rng() % special.size()] : plain[rng() % plain.size()];
+    if (round % 3 == 0) {
+      // A text record: a double quote after a blank, then any text, with
+      // two-byte characters, a lead byte at the end now and then, and now
+      // and then a byte that is dropped.
+      const std::string text = "ab \"=\x82\xa0\x81\x40\xe0\x9f\xa1\xdf\x7f";
+      line = "ch 1 2 3 4 \"";
+      for (std::size_t k = rng() % 40; k != 0; --k) line += text[rng() % text.size()];
+      if (rng() % 8 == 0)
+        line.insert(line.begin() + 12 + rng() % (line.size() - 11), "\x01\x1f\xfe\xff"[rng() % 4]);
+    }
+    JwwTokenize(line, scratch, want);
+    JwwReadReals(want);
+    buf = line + std::string(JwwTokenPad, '\0');
+    JwwTokenizeReals(buf.data(), line.size(), got);
+    ASSERT_EQ(got.N, want.N) << line;
+    for (int k = 1; k <= JwwMaxTokens; ++k) {
+      ASSERT_EQ(got.T[k], want.T[k]) << line << " token " << k;
+      ASSERT_EQ(std::memcmp(&got.R[k], &want.R[k], sizeof(double)), 0) << line << " real " << k;
+    }
+  }
+}
+
+struct TRead {
+  bool Ok = false;
+  std::string Store;
+};
+
+class BatchReader : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::random_device rd;
+    dir_ = fs::temp_directory_path() /
+           ("jww_batches_" + std::to_string(rd()) + "_" + std::to_string(rd()));
+    fs::create_directories(dir_);
+    saved_ = JwwReadTuning();
+  }
+  void TearDown() override {
+    JwwSetReadTuning(saved_);
+    JwwSetFileIo(nullptr);
+    JwwDone();
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+  fs::path Put(const std::string& bytes) {
+    const fs::path p = dir_ / "JWC_TEMP.TXT";
+    std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
+    return p;
+  }
+  static TRead Read(const fs::path& p, const TJwwReadTuning& tuning) {
+    JwwSetReadTuning(tuning);
+    JwwInit();
+    TRead r;
+    r.Ok = JwwReadFile(p);
+    r.Store = store_dump::StoreDump();
+    return r;
+  }
+  static TRead Serial(const fs::path& p) {
+    TJwwReadTuning t;
+    t.ThreadedFrom = UINTMAX_MAX;
+    return Read(p, t);
+  }
+  static TRead Threaded(const fs::path& p, std::size_t batch, int workers) {
+    TJwwReadTuning t;
+    t.ThreadedFrom = 0;
+    t.BatchSize = batch;
+    t.Workers = workers;
+    return Read(p, t);
+  }
+  // The threaded reader with each batch size and 1 or 3 workers gives what
+  // the one-thread reader gives.
+  void ExpectSameStore(const fs::path& p, const std::vector<std::size_t>& batches,
+                       const char* what) {
+    const TRead want = Serial(p);
+    for (std::size_t batch : batches) {
+      for (int workers : {1, 3}) {
+        const TRead got = Threaded(p, batch, workers);
+        EXPECT_EQ(got.Ok, want.Ok) << what << ", batch " << batch << ", workers " << workers;
+        EXPECT_EQ(got.Store, want.Store) << what << ", batch " << batch << ", workers " << workers;
+      }
+    }
+  }
+
+  fs::path dir_;
+  TJwwReadTuning saved_;
+};
+
+// Every kind of record, with the oddities of the line syntax.
+const char* const kRecords[] = {
+    "file=C:\\my dir\\a b.jww",
+    "hk 1.5 ",
+    "hs 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16",
+    "hzs 594 420",
+    "hcw 1 2 3 4 5 6 7 8 9 10",
+    "hch 2 2.5 3 3.5 4 5 6 7 8 10",
+    "hcd 0 0 0.5 0.5 0.5 1 1 1 1 1",
+    "hcc 1 1 2 2 2 3 3 4 4 5",
+    "bz",
+    "hn 1 2 3 4",
+    "lg2 1",
+    "lgnWalls \x95\xc7",
+    "lyA 2",
+    "lynDoors",
+    "lc10 255",
+    "lt2",
+    "lw3",
+    "cn\"$\x82l\x82r \x96\xbe\x92\xa9",
+    "cn0 2.5 2.5 0.5 3",
+    "cn3",
+    "cc3",
+    "z2",
+    "z5",
+    "pn4",
+    "pl",
+    "1 2 3 4",
+    "-5.25 6e2 .5 8.",
+    "#",
+    "msg",
+    "0 0 10 0",
+    "cs 5 5 1 0 \"10",
+    "ci 0 0 5",
+    "ci 1 2 5 0 360 0.5 30",
+    "ch 10 20 1 0 \"Hello  world \"x\"",
+    "cv 1 2 3 4 \"\x82\xa0\x82\xa2",
+    "pt 1 2",
+    "pt 1 2 3 4 5",
+    "BL 1 2 name",
+    "sl 0 0 5 5",
+    "sl 0 0 0 0 5 5",
+    "sl 0 0 1 0 1 1 0 1",
+    "sc 1 2 3 4 5 6 7 8",
+    "se 1 2 3 4 5 6 7 -8",
+    "so 1 2 3 4 5 6 7 8",
+    "sg 1 2 3 4 5 6 7 8",
+    "hp5ci 10 20",
+    "hhp3ln",
+    "1e400 1e-400 -0 0x10",
+    "1 2 3 4 ",
+    "  \t",
+    "",
+    "a b c d e f g h i j k l m n o p q r s t u v w x y z 1 2 3 4 5 6 7 8 9",
+    "x\x82",
+    "1\x01 2\xfe 3\t4",
+    "\x82\x40 \x82",
+};
+
+// The records above with LF, CR LF, doubled CRs and lone CRs inside lines,
+// in an order that repeats only after a while.
+std::string MixedFile(int lines, unsigned seed) {
+  std::mt19937 rng(seed);
+  const int n = static_cast<int>(std::size(kRecords));
+  std::string bytes;
+  for (int i = 0; i < lines; ++i) {
+    std::string line = kRecords[rng() % n];
+    if (rng() % 9 == 0 && !line.empty()) line.insert(rng() % line.size(), "\r");
+    static const char* const kEnds[] = {"\n", "\r\n", "\r\n", "\r\r\n"};
+    bytes += line;
+    bytes += kEnds[rng() % 4];
+  }
+  return bytes;
+}
+
+TEST_F(BatchReader, MixedRecordsAcrossBatchEdges) {
+  const std::vector<std::size_t> batches = {1, 2, 3, 7, 16, 61, 256, 1000, 4096, 1 << 20};
+  const std::string mixed = MixedFile(600, 1);
+  ExpectSameStore(Put(mixed), batches, "mixed records");
+  ExpectSameStore(Put(mixed + "ci 0 0 5"), batches, "last line without a line end");
+  ExpectSameStore(Put(mixed + "ch 1 2 3 4 \"end\r"), batches, "a lone CR at the end");
+}
+
+// A CR LF pair, a line end after a lead byte and a lone CR between a lead
+// byte and its second byte (gone before the line is split, so the two bytes
+// make one character), at every place relative to a batch's edge.
+TEST_F(BatchReader, LineEndsSplitAcrossBatches) {
+  std::vector<std::size_t> batches;
+  for (std::size_t b = 1; b <= 40; ++b) batches.push_back(b);
+  ExpectSameStore(Put("1 2 3 4\r\nlc5\r\n5 6 7 8\r\n\x82\r\nci 0 0 5\r\r\nch 1 2 3 4 \"a\x82\r\n"
+                      "lgn\x82\r\x40 \r\nch 1 2 3 4 \"\x82\r\r\x40\x82\r\n9 10 11 12\r\n"),
+                  batches, "CR LF");
+  EXPECT_EQ(Jww.LgName[0], "\x82\x40");
+}
+
+// Lines far longer than a batch: a text, a path and a line of numbers,
+// each followed by short lines in the same block.
+TEST_F(BatchReader, LinesLongerThanABatch) {
+  const std::string text(100000, 'x');
+  std::string bytes = MixedFile(50, 2) + "ch 1 2 3 4 \"" + text + "\r\n1 2 3 4\r\n";
+  bytes += "file=" + std::string(300000, 'p') + "\n5 6 7 8\n";
+  std::string numbers;
+  for (int i = 0; i < 5000; ++i) numbers += "12.5 ";
+  bytes += numbers + "\r\nci 0 0 5";
+  ExpectSameStore(Put(bytes), {100, 4096, 65536}, "long lines");
+  EXPECT_TRUE(Jww.FileName == std::string(300000, 'p'));
+  ASSERT_GE(Jww.TextCount, 1);
+  EXPECT_TRUE(Jww.Texts[Jww.TextCount - 1].Str == std::string(255, 'x'));
+}
+
+// Batches of lines so short that the token lists of a batch fill up before
+// its lines do.
+TEST_F(BatchReader, DenseLinesOverflowTheTokenLists) {
+  std::string ones;
+  for (int i = 0; i < 40000; ++i) ones += "1\n";
+  std::string wide;
+  for (int i = 0; i < 3000; ++i) {
+    for (int k = 0; k < 33; ++k) wide += "1 ";
+    wide += i % 2 == 0 ? "\n" : "\r\n";
+  }
+  ExpectSameStore(Put(ones + "1 2 3 4\n" + wide + "5 6 7 8\n"), {4096, 65536}, "dense lines");
+  EXPECT_EQ(Jww.LineCount, 2);
+}
+
+TEST_F(BatchReader, SubstituteByteEndsTheFile) {
+  const std::string before = MixedFile(300, 3);
+  const fs::path p = Put(before + "1 2 3 4\n5 6 \x1a" + "7 8\n" + MixedFile(300, 4));
+  ExpectSameStore(p, {5, 256, 4096}, "0x1A");
+  // The same store as the file cut at the byte.
+  const TRead cut = Serial(Put(before + "1 2 3 4\n5 6 "));
+  EXPECT_EQ(Threaded(p, 256, 3).Store, cut.Store);
+}
+
+// A read that fails part-way: both readers keep and apply every line that
+// ended before the failure, lose the line it cut, and return false.
+TEST_F(BatchReader, FailedReadKeepsTheLinesBeforeIt) {
+  const std::string bytes = MixedFile(2000, 5);
+  const fs::path p = Put(bytes);
+  TFailingRead io;
+  JwwSetFileIo(&io);
+  const std::size_t firstLf = bytes.find('\n');
+  const std::size_t firstCrLf = bytes.find("\r\n");
+  for (std::size_t failAt :
+       {std::size_t{1}, firstLf, firstLf + 1, firstCrLf + 1, bytes.size() / 2, bytes.size() - 1}) {
+    io.failAt = failAt;
+    const TRead want = Serial(p);
+    EXPECT_FALSE(want.Ok);
+    for (std::size_t batch : {std::size_t{3}, std::size_t{100}, std::size_t{4096}}) {
+      const TRead got = Threaded(p, batch, 3);
+      EXPECT_FALSE(got.Ok) << "fail at " << failAt << ", batch " << batch;
+      EXPECT_EQ(got.Store, want.Store) << "fail at " << failAt << ", batch " << batch;
+    }
+  }
+  // The file read to its end.
+  io.failAt = 0;
+  EXPECT_TRUE(Threaded(p, 100, 3).Ok);
+}
+
+TEST_F(BatchReader, MissingFileAndFolderReadNothing) {
+  JwwInit();
+  const std::string fresh = store_dump::StoreDump();
+  for (const fs::path& p : {dir_ / "missing.txt", dir_}) {
+    const TRead got = Threaded(p, 100, 3);
+    EXPECT_FALSE(got.Ok) << p;
+    EXPECT_EQ(got.Store, fresh) << p;
+  }
+}
+
+}  // namespace

@@ -57,8 +57,9 @@ class TDump {
   std::string s_;
 };
 
-template <class T, class F>
-void Table(TDump& d, const char* name, const JwwTable<T>& table, int32_t count, F each) {
+// A table or the read-order list: anything indexed from 0 below `count`.
+template <class List, class F>
+void Table(TDump& d, const char* name, const List& table, int32_t count, F each) {
   d(name, count);
   d.NewLine();
   for (int32_t i = 0; i < count; ++i) {

@@ -12,17 +12,9 @@
 #include <vector>
 
 #include "JwwGaibu.h"
+#include "out_entries.h"
 
 namespace {
-
-std::vector<std::string> Entries() {
-  std::vector<std::string> out;
-  Jww.Out.ForEach([&](std::string_view e) {
-    out.emplace_back(e);
-    return true;
-  });
-  return out;
-}
 
 // The write state right after reading a file whose defaults are those below.
 void WriteState() {

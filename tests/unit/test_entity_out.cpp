@@ -9,19 +9,11 @@
 
 #include "JwwGaibu.h"
 #include "MyFunc.h"
+#include "out_entries.h"
 
 namespace {
 
 using Lines = std::vector<std::string>;
-
-Lines Entries() {
-  Lines out;
-  Jww.Out.ForEach([&](std::string_view e) {
-    out.emplace_back(e);
-    return true;
-  });
-  return out;
-}
 
 struct Case {
   const char* name;

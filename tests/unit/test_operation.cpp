@@ -19,6 +19,7 @@
 #include "dialog_folder.h"
 #include "extend.h"
 #include "headless/headless.h"
+#include "out_entries.h"
 
 namespace {
 
@@ -284,15 +285,6 @@ TEST(ExtendSegment, TiltedEllipse) {
 }
 
 // --- What OK emits ------------------------------------------------------------
-
-std::vector<std::string> Entries() {
-  std::vector<std::string> out;
-  Jww.Out.ForEach([&](std::string_view e) {
-    out.emplace_back(e);
-    return true;
-  });
-  return out;
-}
 
 TEST(ExtendToCurve, Emits) {
   struct Case {

@@ -12,20 +12,12 @@
 #include <vector>
 
 #include "JwwGaibu.h"
+#include "out_entries.h"
 #include "writer.h"
 
 namespace {
 
 using Lines = std::vector<std::string>;
-
-Lines Entries() {
-  Lines out;
-  Jww.Out.ForEach([&](std::string_view e) {
-    out.emplace_back(e);
-    return true;
-  });
-  return out;
-}
 
 Lines FileLines(const char* name) {
   std::ifstream in(std::string(JWW_TEST_DATA) + "/roundtrip/" + name, std::ios::binary);

@@ -7,19 +7,11 @@
 #include <vector>
 
 #include "JwwGaibu.h"
+#include "out_entries.h"
 
 namespace {
 
 using Lines = std::vector<std::string>;
-
-Lines Entries() {
-  Lines out;
-  Jww.Out.ForEach([&](std::string_view e) {
-    out.emplace_back(e);
-    return true;
-  });
-  return out;
-}
 
 Lines Cat(std::initializer_list<Lines> parts) {
   Lines out;

@@ -5,16 +5,19 @@
 // (blanks and tabs split while the quote switch is on, a double quote turns
 // the switch off and vanishes, an equals sign turns it off and stays, a
 // two-byte character is taken whole and a lone lead byte at the end is
-// dropped, control bytes and 0xFE/0xFF are dropped); the store keeps its
+// dropped, control bytes and 0xFE/0xFF are dropped); the large-file
+// reader's in-place split gives the same tokens and reals; the store keeps its
 // invariants; the output list passes the entry and number checks; and once
 // written, the entity records read back and written again come out the same.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "JwwGaibu.h"
+#include "batch_reader.h"
 #include "fuzz_checks.h"
 
 namespace {
@@ -60,6 +63,27 @@ void CheckTokenizer(std::string_view line) {
                "token differs from the line syntax", line);
 }
 
+// The large-file reader's split, in place and with the reals read on the
+// way, gives the tokens of the tokenizer and the reals of TextToFloat, bit
+// for bit.
+void CheckSplitInPlace(std::string_view line) {
+  std::string scratch;
+  TJwwTokens want;
+  JwwTokenize(line, scratch, want);
+  JwwReadReals(want);
+  std::string buf(line);
+  buf.push_back('\n');
+  buf.append(JwwTokenPad, '\0');
+  TJwwTokens got;
+  JwwTokenizeReals(buf.data(), line.size(), got);
+  FUZZ_CHECK(got.N == want.N, "the in-place split counts other tokens", line);
+  for (int i = 1; i <= want.N && i <= JwwMaxTokens; ++i) {
+    FUZZ_CHECK(got.T[i] == want.T[i], "the in-place split gives another token", line);
+    FUZZ_CHECK(std::memcmp(&got.R[i], &want.R[i], sizeof(double)) == 0,
+               "the in-place split reads another real", line);
+  }
+}
+
 // The output list as the file's lines (a text header joined with its string).
 std::vector<std::string> AsLines(const std::vector<std::string>& entries) {
   std::vector<std::string> lines;
@@ -93,6 +117,7 @@ std::vector<std::string> ReadBack(const std::vector<std::string>& written) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view line(reinterpret_cast<const char*>(data), size);
   CheckTokenizer(line);
+  CheckSplitInPlace(line);
 
   JwwInit();
   JwwParseLine(line);

@@ -23,6 +23,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <system_error>
@@ -373,9 +374,10 @@ int32_t ChunkEntities = 2000;
 // Chunks planned ahead of the one being appended, per worker: enough to keep
 // every worker busy, few enough that little output waits in memory.
 constexpr int32_t kAheadPerWorker = 4;
-// At most this many workers. The planning walk and the appending on the
-// calling thread take a small part of the formatting's time, so several
-// workers still pay; beyond a few the gain is small.
+// At most this many workers (one fewer than the machine's threads below
+// that). The planning walk and the appending on the calling thread take a
+// small part of the formatting's time, so up to about eight workers still
+// pay; beyond that the calling thread starts to hold them up.
 constexpr int kMaxWorkers = 8;
 
 int ParallelThreads = -1;  // -1: from the machine; 0: never
@@ -415,7 +417,7 @@ class TParallelWrite {
       : ov_(ov),
         total_(Jww.RefCount),
         chunk_(ChunkEntities),
-        count_((total_ + chunk_ - 1) / chunk_),
+        count_(static_cast<int32_t>((int64_t{total_} + chunk_ - 1) / chunk_)),
         workers_(workers),
         chunks_(static_cast<std::size_t>(count_)) {}
   ~TParallelWrite() { Finish(); }
@@ -435,9 +437,15 @@ class TParallelWrite {
     const int32_t ahead = kAheadPerWorker * static_cast<int32_t>(threads_.size());
     for (int32_t c = 0; c < count_; ++c) {
       while (planned_ < count_ && planned_ < c + ahead) Plan();
+      std::exception_ptr error;
       {
         std::unique_lock<std::mutex> lock(m_);
-        done_.wait(lock, [&] { return chunks_[Slot(c)].Done; });
+        done_.wait(lock, [&] { return chunks_[Slot(c)].Done || error_; });
+        error = error_;
+      }
+      if (error) {
+        Finish();
+        std::rethrow_exception(error);
       }
       for (int32_t i = First(c); i < End(c); i += 100) {
         if (StopAt(i, total_, Progress, Keys)) {
@@ -460,7 +468,9 @@ class TParallelWrite {
 
   static std::size_t Slot(int32_t c) { return static_cast<std::size_t>(c); }
   int32_t First(int32_t c) const { return c * chunk_; }
-  int32_t End(int32_t c) const { return std::min(total_, First(c) + chunk_); }
+  int32_t End(int32_t c) const {
+    return static_cast<int32_t>(std::min<int64_t>(total_, int64_t{First(c)} + chunk_));
+  }
 
   // Notes the state at the start of the next chunk, hands the chunk to the
   // workers, and walks it with no output to reach the state after it.
@@ -528,6 +538,18 @@ class TParallelWrite {
   }
 
   void Work() {
+    try {
+      WorkChunks();
+    } catch (...) {
+      // Out of memory: the calling thread stops the others and passes it on,
+      // as the one-by-one walk would.
+      std::lock_guard<std::mutex> lock(m_);
+      if (!error_) error_ = std::current_exception();
+    }
+    done_.notify_one();
+  }
+
+  void WorkChunks() {
     // Private attribute fields; everything else is read from the store.
     const auto state = std::make_unique<TJwwStore>();
     JwwOutList list;
@@ -596,6 +618,7 @@ class TParallelWrite {
   std::condition_variable done_;  // a chunk is done
   int32_t next_ = 0;              // the next chunk a worker takes (m_)
   bool quit_ = false;             // (m_)
+  std::exception_ptr error_;      // what a worker threw (m_)
 };
 
 int Workers(int32_t total) {

@@ -558,7 +558,7 @@ bool JwwReadFile(const std::filesystem::path& path);
 struct TJwwReadTuning {
   std::uintmax_t ThreadedFrom = std::uintmax_t{4} << 20;  // smaller files: one thread
   std::size_t BatchSize = std::size_t{256} << 10;         // bytes of whole lines per batch
-  int Workers = 0;  // worker threads; 0: one less than the cores, at most 3, at least 1
+  int Workers = 0;  // worker threads; 0: one less than the cores, at most 5, at least 1
 };
 TJwwReadTuning JwwReadTuning();
 void JwwSetReadTuning(const TJwwReadTuning& tuning);

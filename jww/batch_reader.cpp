@@ -42,7 +42,8 @@ namespace {
 
 constexpr std::size_t kPad = JwwTokenPad;
 constexpr std::size_t kMaxBatch = std::size_t{1} << 30;  // token offsets are 32 bits
-constexpr int kMaxWorkers = 3;
+// Beyond about five workers the calling thread's rules are the limit.
+constexpr int kMaxWorkers = 5;
 
 TJwwReadTuning Tuning;
 

@@ -434,14 +434,27 @@ class TParallelWrite {
     }
     if (threads_.empty()) return false;
 
-    const int32_t ahead = kAheadPerWorker * static_cast<int32_t>(threads_.size());
+    // The calling thread formats chunks too while the one it appends next
+    // is not done, with a writer of its own: on a machine of two cores it is
+    // one of the two formatters.
+    TFormatter own;
+    const int32_t ahead = kAheadPerWorker * static_cast<int32_t>(threads_.size() + 1);
     for (int32_t c = 0; c < count_; ++c) {
-      while (planned_ < count_ && planned_ < c + ahead) Plan();
       std::exception_ptr error;
-      {
+      for (;;) {
+        while (planned_ < count_ && planned_ < c + ahead) Plan();
         std::unique_lock<std::mutex> lock(m_);
-        done_.wait(lock, [&] { return chunks_[Slot(c)].Done || error_; });
-        error = error_;
+        if (chunks_[Slot(c)].Done || error_) {
+          error = error_;
+          break;
+        }
+        if (next_ < planned_) {
+          const int32_t k = next_++;
+          lock.unlock();
+          Format(k, own);
+        } else {
+          done_.wait(lock);
+        }
       }
       if (error) {
         Finish();
@@ -549,11 +562,31 @@ class TParallelWrite {
     done_.notify_one();
   }
 
+  // A formatter's private attribute fields (everything else is read from
+  // the store), its list and its writer.
+  struct TFormatter {
+    std::unique_ptr<TJwwStore> State = std::make_unique<TJwwStore>();
+    JwwOutList List;
+    TJwwWriter W{State.get(), &List, Jww.LineGate ? 0 : INT32_MAX};
+  };
+
+  // Writes chunk c from its start state and hands its records over.
+  void Format(int32_t c, TFormatter& f) {
+    TChunk& chunk = chunks_[Slot(c)];
+    chunk.Start.Put(*f.State);
+    int32_t PlOpen = chunk.Start.PlOpen;
+    for (int32_t i = First(c); i < End(c); ++i) WriteEntity(f.W, ov_, i, PlOpen);
+    TJwwOutPiece piece = f.List.TakePiece();
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      chunk.Out = std::move(piece);
+      chunk.Done = true;
+    }
+    done_.notify_one();
+  }
+
   void WorkChunks() {
-    // Private attribute fields; everything else is read from the store.
-    const auto state = std::make_unique<TJwwStore>();
-    JwwOutList list;
-    TJwwWriter w{state.get(), &list, Jww.LineGate ? 0 : INT32_MAX};
+    TFormatter f;
     for (;;) {
       int32_t c = 0;
       {
@@ -562,17 +595,7 @@ class TParallelWrite {
         if (quit_) return;
         c = next_++;
       }
-      TChunk& chunk = chunks_[Slot(c)];
-      chunk.Start.Put(*state);
-      int32_t PlOpen = chunk.Start.PlOpen;
-      for (int32_t i = First(c); i < End(c); ++i) WriteEntity(w, ov_, i, PlOpen);
-      TJwwOutPiece piece = list.TakePiece();
-      {
-        std::lock_guard<std::mutex> lock(m_);
-        chunk.Out = std::move(piece);
-        chunk.Done = true;
-      }
-      done_.notify_one();
+      Format(c, f);
     }
   }
 

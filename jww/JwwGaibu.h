@@ -626,47 +626,77 @@ std::string JwwIntStr(int32_t v);
 std::string JwwHexStr(int32_t v);
 
 // ---------------------------------------------------------------------------
+// Where the output records go (attr_out.cpp)
+//
+// Every attribute record compares against, and sets, the attribute fields of
+// a writer and appends to its list; every entity record appends to a list.
+// Both are the drawing store's unless the caller names others: the store
+// writer formats chunks of entities on worker threads, each against a
+// private copy of the attribute fields and into a list of its own, and first
+// walks the entities with no list at all to learn the attribute state at the
+// start of every chunk.
+struct TJwwWriter {
+  // The attribute fields last emitted (Lg, Ly, Lc, Lt, Lw, Cn, CnW, CnH,
+  // CnD, CnC, Cc, Font, Pn, LcEx and AttrUnset) are read and set here; the
+  // defaults and the tables are always the drawing store's.
+  TJwwStore* State = nullptr;
+  // Where the records go. Null: nothing is formatted or appended, only the
+  // attribute fields change (the planning walk).
+  JwwOutList* Out = nullptr;
+  // Line records below this index are final (see TJwwLineGate).
+  int32_t LinesFinal = INT32_MAX;
+};
+
+// The drawing store and its output list.
+TJwwWriter& JwwMainWriter();
+
+// ---------------------------------------------------------------------------
 // Attribute output records (attr_out.cpp)
 
 int32_t JwwMapLc(int32_t n);
 int32_t JwwMapLt(int32_t n);
-void JwwOutLg(int32_t v);
-void JwwOutLy(int32_t v);
-void JwwOutLc(int32_t v, int32_t map);
-void JwwOutLt(int32_t v, int32_t map);
-void JwwOutLw(int32_t v);
-void JwwOutCn(int32_t n, int32_t c, int32_t map, double w, double h, double d);
-void JwwOutCc(int32_t v);
-void JwwOutFont(std::string_view name);
-void JwwOutPn(int32_t v, int32_t map);
-void JwwOutLcEx(int32_t v);
-void JwwOutZ(int32_t bits);
+void JwwOutLg(int32_t v, TJwwWriter& w = JwwMainWriter());
+void JwwOutLy(int32_t v, TJwwWriter& w = JwwMainWriter());
+void JwwOutLc(int32_t v, int32_t map, TJwwWriter& w = JwwMainWriter());
+void JwwOutLt(int32_t v, int32_t map, TJwwWriter& w = JwwMainWriter());
+void JwwOutLw(int32_t v, TJwwWriter& w = JwwMainWriter());
+void JwwOutCn(int32_t n, int32_t c, int32_t map, double wd, double h, double d,
+              TJwwWriter& w = JwwMainWriter());
+void JwwOutCc(int32_t v, TJwwWriter& w = JwwMainWriter());
+void JwwOutFont(std::string_view name, TJwwWriter& w = JwwMainWriter());
+void JwwOutPn(int32_t v, int32_t map, TJwwWriter& w = JwwMainWriter());
+void JwwOutLcEx(int32_t v, TJwwWriter& w = JwwMainWriter());
+void JwwOutZ(int32_t bits, TJwwWriter& w = JwwMainWriter());
 
 // ---------------------------------------------------------------------------
 // Entity output records (entity_out.cpp)
 
-void JwwOutLine(double x1, double y1, double x2, double y2);
+void JwwOutLine(double x1, double y1, double x2, double y2, JwwOutList& out = Jww.Out);
 void JwwOutPl();
 void JwwOutPlEnd();
-void JwwOutPoint(double x, double y);
-void JwwOutPointEx(int32_t code, double x, double y, double factor, double param);
-void JwwOutCircle(double x, double y, double r);
-void JwwOutArc(double x, double y, double r, double ang1, double ang2, double flat, double tilt);
-void JwwOutText(int32_t kind, std::string_view text, double x, double y, double dx, double dy);
+void JwwOutPoint(double x, double y, JwwOutList& out = Jww.Out);
+void JwwOutPointEx(int32_t code, double x, double y, double factor, double param,
+                   JwwOutList& out = Jww.Out);
+void JwwOutCircle(double x, double y, double r, JwwOutList& out = Jww.Out);
+void JwwOutArc(double x, double y, double r, double ang1, double ang2, double flat, double tilt,
+               JwwOutList& out = Jww.Out);
+void JwwOutText(int32_t kind, std::string_view text, double x, double y, double dx, double dy,
+                JwwOutList& out = Jww.Out);
 void JwwOutDim(std::string_view text, double x1, double y1, double x2, double y2, double tx,
-               double ty, double tdx, double tdy);
-void JwwOutSl2(double x1, double y1, double x2, double y2);
-void JwwOutSl3(double x1, double y1, double x2, double y2, double x3, double y3);
+               double ty, double tdx, double tdy, JwwOutList& out = Jww.Out);
+void JwwOutSl2(double x1, double y1, double x2, double y2, JwwOutList& out = Jww.Out);
+void JwwOutSl3(double x1, double y1, double x2, double y2, double x3, double y3,
+               JwwOutList& out = Jww.Out);
 void JwwOutSl4(double x1, double y1, double x2, double y2, double x3, double y3, double x4,
-               double y4);
+               double y4, JwwOutList& out = Jww.Out);
 void JwwOutSc(int32_t code, double x, double y, double r, double flat, double v5, double v6,
-              double v7);
+              double v7, JwwOutList& out = Jww.Out);
 void JwwOutSe(int32_t code, double x, double y, double r, double flat, double v5, double v6,
-              double v7);
-void JwwOutSo(double x, double y, double r, double flat, double v5, double v6, double v7,
-              double r2);
-void JwwOutSg(double x, double y, double r, double flat, double v5, double v6, double v7,
-              double r2);
+              double v7, JwwOutList& out = Jww.Out);
+void JwwOutSo(double x, double y, double r, double flat, double v5, double v6, double v7, double r2,
+              JwwOutList& out = Jww.Out);
+void JwwOutSg(double x, double y, double r, double flat, double v5, double v6, double v7, double r2,
+              JwwOutList& out = Jww.Out);
 
 // ---------------------------------------------------------------------------
 // Store writer (store_writer.cpp)
@@ -698,25 +728,33 @@ void JwwWriteAll(int32_t OvLg, int32_t OvLy, int32_t OvLc, int32_t OvLt, int32_t
                  TJwwKeys* Keys);
 
 void JwwWriteLine(int32_t index, int32_t i, int32_t& PlOpen, int32_t OvLg, int32_t OvLy,
-                  int32_t OvLc, int32_t OvLt, int32_t OvLw);
+                  int32_t OvLc, int32_t OvLt, int32_t OvLw, TJwwWriter& w = JwwMainWriter());
 void JwwWriteCircle(int32_t index, int32_t OvLg, int32_t OvLy, int32_t OvLc, int32_t OvLt,
-                    int32_t OvLw);
+                    int32_t OvLw, TJwwWriter& w = JwwMainWriter());
 void JwwWriteArc(int32_t index, int32_t OvLg, int32_t OvLy, int32_t OvLc, int32_t OvLt,
-                 int32_t OvLw);
-void JwwWriteText(int32_t index, int32_t OvLg, int32_t OvLy, int32_t OvTextLc, int32_t OvCc);
-void JwwWritePoint(int32_t index, int32_t OvLg, int32_t OvLy, int32_t OvLc, int32_t OvLw);
-void JwwWritePointEx(int32_t index, int32_t OvLg, int32_t OvLy, int32_t OvLc, int32_t OvLw);
+                 int32_t OvLw, TJwwWriter& w = JwwMainWriter());
+void JwwWriteText(int32_t index, int32_t OvLg, int32_t OvLy, int32_t OvTextLc, int32_t OvCc,
+                  TJwwWriter& w = JwwMainWriter());
+void JwwWritePoint(int32_t index, int32_t OvLg, int32_t OvLy, int32_t OvLc, int32_t OvLw,
+                   TJwwWriter& w = JwwMainWriter());
+void JwwWritePointEx(int32_t index, int32_t OvLg, int32_t OvLy, int32_t OvLc, int32_t OvLw,
+                     TJwwWriter& w = JwwMainWriter());
 void JwwWriteDim(int32_t index, int32_t OvLg, int32_t OvLy, int32_t OvLc, int32_t OvLt,
-                 int32_t OvLw, int32_t OvTextLc, int32_t OvCc);
+                 int32_t OvLw, int32_t OvTextLc, int32_t OvCc, TJwwWriter& w = JwwMainWriter());
 void JwwWriteSl2(int32_t index, int32_t OvLg, int32_t OvLy, int32_t OvLc, int32_t OvLcEx,
-                 int32_t OvLw);
-void JwwWriteSl3(int32_t index, int32_t OvLg, int32_t OvLy, int32_t OvLc, int32_t OvLcEx);
-void JwwWriteSl4(int32_t index, int32_t OvLg, int32_t OvLy, int32_t OvLc, int32_t OvLcEx);
-void JwwWriteSc(int32_t index, int32_t OvLg, int32_t OvLy, int32_t OvLc, int32_t OvLcEx);
+                 int32_t OvLw, TJwwWriter& w = JwwMainWriter());
+void JwwWriteSl3(int32_t index, int32_t OvLg, int32_t OvLy, int32_t OvLc, int32_t OvLcEx,
+                 TJwwWriter& w = JwwMainWriter());
+void JwwWriteSl4(int32_t index, int32_t OvLg, int32_t OvLy, int32_t OvLc, int32_t OvLcEx,
+                 TJwwWriter& w = JwwMainWriter());
+void JwwWriteSc(int32_t index, int32_t OvLg, int32_t OvLy, int32_t OvLc, int32_t OvLcEx,
+                TJwwWriter& w = JwwMainWriter());
 void JwwWriteSe(int32_t index, int32_t OvLg, int32_t OvLy, int32_t OvLc, int32_t OvLcEx,
-                int32_t OvLw);
-void JwwWriteSo(int32_t index, int32_t OvLg, int32_t OvLy, int32_t OvLc, int32_t OvLcEx);
-void JwwWriteSg(int32_t index, int32_t OvLg, int32_t OvLy, int32_t OvLc, int32_t OvLcEx);
+                int32_t OvLw, TJwwWriter& w = JwwMainWriter());
+void JwwWriteSo(int32_t index, int32_t OvLg, int32_t OvLy, int32_t OvLc, int32_t OvLcEx,
+                TJwwWriter& w = JwwMainWriter());
+void JwwWriteSg(int32_t index, int32_t OvLg, int32_t OvLy, int32_t OvLc, int32_t OvLcEx,
+                TJwwWriter& w = JwwMainWriter());
 
 // ---------------------------------------------------------------------------
 

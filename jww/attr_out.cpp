@@ -2,7 +2,7 @@
 // text style, "cc", font, point colour, extended colour and the z flags.
 //
 // The writer's attribute fields (the store's own, or a chunk writer's
-// private copy: see writer.h) hold the value last emitted; a record is
+// private copy: see TJwwWriter) hold the value last emitted; a record is
 // appended only when its value changes or its AttrUnset flag asks for it, so
 // a run of entities with the same attributes costs no output. The defaults
 // are always the store's. Every record is built in a stack buffer and
@@ -60,7 +60,7 @@ int32_t JwwMapLt(int32_t n) {
   return n > INT32_MAX - 12 ? INT32_MAX : n + 12;
 }
 
-void JwwOutLg(TJwwWriter& w, int32_t v) {
+void JwwOutLg(int32_t v, TJwwWriter& w) {
   TJwwStore& s = *w.State;
   if (!s.AttrUnset[JwwAttrLg] && v == s.Lg) return;
   OutKeyInt(w, "lg", v, true);
@@ -71,7 +71,7 @@ void JwwOutLg(TJwwWriter& w, int32_t v) {
   s.AttrUnset[JwwAttrLy] = true;
 }
 
-void JwwOutLy(TJwwWriter& w, int32_t v) {
+void JwwOutLy(int32_t v, TJwwWriter& w) {
   TJwwStore& s = *w.State;
   if (!s.AttrUnset[JwwAttrLy] && v == s.Ly) return;
   OutKeyInt(w, "ly", v, true);
@@ -79,7 +79,7 @@ void JwwOutLy(TJwwWriter& w, int32_t v) {
   s.AttrUnset[JwwAttrLy] = false;
 }
 
-void JwwOutLc(TJwwWriter& w, int32_t v, int32_t map) {
+void JwwOutLc(int32_t v, int32_t map, TJwwWriter& w) {
   TJwwStore& s = *w.State;
   if (map == 1) v = JwwMapLc(v);
   if (!s.AttrUnset[JwwAttrLc] && v == s.Lc) return;
@@ -91,7 +91,7 @@ void JwwOutLc(TJwwWriter& w, int32_t v, int32_t map) {
   s.AttrUnset[JwwAttrLc10] = false;
 }
 
-void JwwOutLt(TJwwWriter& w, int32_t v, int32_t map) {
+void JwwOutLt(int32_t v, int32_t map, TJwwWriter& w) {
   TJwwStore& s = *w.State;
   if (map == 1) v = JwwMapLt(v);
   if (!s.AttrUnset[JwwAttrLt] && v == s.Lt) return;
@@ -100,7 +100,7 @@ void JwwOutLt(TJwwWriter& w, int32_t v, int32_t map) {
   s.AttrUnset[JwwAttrLt] = false;
 }
 
-void JwwOutLw(TJwwWriter& w, int32_t v) {
+void JwwOutLw(int32_t v, TJwwWriter& w) {
   TJwwStore& s = *w.State;
   if (v == -1) v = Jww.DefLw;
   if (v < 0 || v > 30000) v = 0;
@@ -110,7 +110,7 @@ void JwwOutLw(TJwwWriter& w, int32_t v) {
   s.AttrUnset[JwwAttrLw] = false;
 }
 
-void JwwOutCn(TJwwWriter& w, int32_t n, int32_t c, int32_t map, double wd, double h, double d) {
+void JwwOutCn(int32_t n, int32_t c, int32_t map, double wd, double h, double d, TJwwWriter& w) {
   TJwwStore& s = *w.State;
   if (map == 1) c = JwwMapLc(c);
   if (n < 0 || n > 10) {
@@ -150,7 +150,7 @@ void JwwOutCn(TJwwWriter& w, int32_t n, int32_t c, int32_t map, double wd, doubl
   s.AttrUnset[JwwAttrCn] = false;
 }
 
-void JwwOutCc(TJwwWriter& w, int32_t v) {
+void JwwOutCc(int32_t v, TJwwWriter& w) {
   TJwwStore& s = *w.State;
   if (v < 0 || v > 8) v = 0;
   if (!s.AttrUnset[JwwAttrCc] && v == s.Cc) return;
@@ -159,7 +159,7 @@ void JwwOutCc(TJwwWriter& w, int32_t v) {
   s.AttrUnset[JwwAttrCc] = false;
 }
 
-void JwwOutFont(TJwwWriter& w, std::string_view name) {
+void JwwOutFont(std::string_view name, TJwwWriter& w) {
   TJwwStore& s = *w.State;
   if (name.empty() || name == "<>") name = Jww.DefFont;
   if (!s.AttrUnset[JwwAttrFont] && name == s.Font) return;
@@ -168,7 +168,7 @@ void JwwOutFont(TJwwWriter& w, std::string_view name) {
   s.AttrUnset[JwwAttrFont] = false;
 }
 
-void JwwOutPn(TJwwWriter& w, int32_t v, int32_t map) {
+void JwwOutPn(int32_t v, int32_t map, TJwwWriter& w) {
   TJwwStore& s = *w.State;
   if (map == 1) v = JwwMapLc(v);
   if (!s.AttrUnset[JwwAttrPn] && v == s.Pn) return;
@@ -177,7 +177,7 @@ void JwwOutPn(TJwwWriter& w, int32_t v, int32_t map) {
   s.AttrUnset[JwwAttrPn] = false;
 }
 
-void JwwOutLcEx(TJwwWriter& w, int32_t v) {
+void JwwOutLcEx(int32_t v, TJwwWriter& w) {
   TJwwStore& s = *w.State;
   if (v < 0 || v > 16777215) v = 0;
   if (!s.AttrUnset[JwwAttrLc] && s.Lc == 10 && !s.AttrUnset[JwwAttrLc10] && v == s.LcEx) return;
@@ -191,7 +191,7 @@ void JwwOutLcEx(TJwwWriter& w, int32_t v) {
   s.AttrUnset[JwwAttrLc] = false;
 }
 
-void JwwOutZ(TJwwWriter& w, int32_t bits) {
+void JwwOutZ(int32_t bits, TJwwWriter& w) {
   if (bits == 0 || !w.Out) return;
   if (bits & 1) JwwOut(*w.Out, "z1");
   if (bits & 2) JwwOut(*w.Out, "z2");
@@ -201,7 +201,6 @@ void JwwOutZ(TJwwWriter& w, int32_t bits) {
 }
 
 // ---------------------------------------------------------------------------
-// The same records against the drawing store and its output list.
 
 namespace {
 constinit TJwwWriter MainWriter{&Jww, &Jww.Out, INT32_MAX};
@@ -209,38 +208,4 @@ constinit TJwwWriter MainWriter{&Jww, &Jww.Out, INT32_MAX};
 
 TJwwWriter& JwwMainWriter() {
   return MainWriter;
-}
-
-void JwwOutLg(int32_t v) {
-  JwwOutLg(JwwMainWriter(), v);
-}
-void JwwOutLy(int32_t v) {
-  JwwOutLy(JwwMainWriter(), v);
-}
-void JwwOutLc(int32_t v, int32_t map) {
-  JwwOutLc(JwwMainWriter(), v, map);
-}
-void JwwOutLt(int32_t v, int32_t map) {
-  JwwOutLt(JwwMainWriter(), v, map);
-}
-void JwwOutLw(int32_t v) {
-  JwwOutLw(JwwMainWriter(), v);
-}
-void JwwOutCn(int32_t n, int32_t c, int32_t map, double w, double h, double d) {
-  JwwOutCn(JwwMainWriter(), n, c, map, w, h, d);
-}
-void JwwOutCc(int32_t v) {
-  JwwOutCc(JwwMainWriter(), v);
-}
-void JwwOutFont(std::string_view name) {
-  JwwOutFont(JwwMainWriter(), name);
-}
-void JwwOutPn(int32_t v, int32_t map) {
-  JwwOutPn(JwwMainWriter(), v, map);
-}
-void JwwOutLcEx(int32_t v) {
-  JwwOutLcEx(JwwMainWriter(), v);
-}
-void JwwOutZ(int32_t bits) {
-  JwwOutZ(JwwMainWriter(), bits);
 }

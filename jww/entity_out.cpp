@@ -108,7 +108,7 @@ void OutSolidR2(JwwOutList& out, std::string_view key, double x, double y, doubl
 // ---------------------------------------------------------------------------
 // Lines, points, circles, arcs
 
-void JwwOutLine(JwwOutList& out, double x1, double y1, double x2, double y2) {
+void JwwOutLine(double x1, double y1, double x2, double y2, JwwOutList& out) {
   if (Coincide(x1, y1, x2, y2)) return;
   Record().Num(x1).Num(y1).Num(x2).Num(y2).Out(out);
 }
@@ -121,23 +121,23 @@ void JwwOutPlEnd() {
   JwwOut("#");
 }
 
-void JwwOutPoint(JwwOutList& out, double x, double y) {
+void JwwOutPoint(double x, double y, JwwOutList& out) {
   Record("pt").Num(x).Num(y).Out(out);
 }
 
-void JwwOutPointEx(JwwOutList& out, int32_t code, double x, double y, double factor, double param) {
+void JwwOutPointEx(int32_t code, double x, double y, double factor, double param, JwwOutList& out) {
   if (code < -7 || code > 11) code = -3;
   if (Tiny(factor)) factor = 1;
   Record("pt").Num(x).Num(y).Num(factor).Num(param).Int(code).Out(out);
 }
 
-void JwwOutCircle(JwwOutList& out, double x, double y, double r) {
+void JwwOutCircle(double x, double y, double r, JwwOutList& out) {
   if (!(r > JwwCoordEps)) return;
   Record("ci").Num(x).Num(y).Num(r).Out(out);
 }
 
-void JwwOutArc(JwwOutList& out, double x, double y, double r, double ang1, double ang2, double flat,
-               double tilt) {
+void JwwOutArc(double x, double y, double r, double ang1, double ang2, double flat, double tilt,
+               JwwOutList& out) {
   if (!(r > JwwCoordEps) || Tiny(flat)) return;
   Record("ci").Num(x).Num(y).Num(r).Num(ang1).Num(ang2).Num(flat).Num(tilt).Out(out);
 }
@@ -145,16 +145,16 @@ void JwwOutArc(JwwOutList& out, double x, double y, double r, double ang1, doubl
 // ---------------------------------------------------------------------------
 // Texts and dimensions
 
-void JwwOutText(JwwOutList& out, int32_t kind, std::string_view text, double x, double y, double dx,
-                double dy) {
+void JwwOutText(int32_t kind, std::string_view text, double x, double y, double dx, double dy,
+                JwwOutList& out) {
   if (Tiny(dx) && Tiny(dy)) return;
   if (Blank(text)) return;
   Record(TextKeyword(kind)).Num(x).Num(y).Num(dx).Num(dy).Quote().Out(out);
   JwwOut(out, text);
 }
 
-void JwwOutDim(JwwOutList& out, std::string_view text, double x1, double y1, double x2, double y2,
-               double tx, double ty, double tdx, double tdy) {
+void JwwOutDim(std::string_view text, double x1, double y1, double x2, double y2, double tx,
+               double ty, double tdx, double tdy, JwwOutList& out) {
   if (Coincide(x1, y1, x2, y2)) return;
   if (Tiny(tdx) && Tiny(tdy)) return;
   JwwOut(out, "msg");
@@ -174,114 +174,49 @@ void JwwOutDim(JwwOutList& out, std::string_view text, double x1, double y1, dou
 // ---------------------------------------------------------------------------
 // Solids
 
-void JwwOutSl2(JwwOutList& out, double x1, double y1, double x2, double y2) {
+void JwwOutSl2(double x1, double y1, double x2, double y2, JwwOutList& out) {
   if (Coincide(x1, y1, x2, y2)) return;
   Record("sl").Num(x1).Num(y1).Num(x2).Num(y2).Out(out);
 }
 
-void JwwOutSl3(JwwOutList& out, double x1, double y1, double x2, double y2, double x3, double y3) {
+void JwwOutSl3(double x1, double y1, double x2, double y2, double x3, double y3, JwwOutList& out) {
   if (Coincide(x1, y1, x2, y2) || Coincide(x2, y2, x3, y3) || Coincide(x3, y3, x1, y1)) return;
   Record("sl").Num(x1).Num(y1).Num(x2).Num(y2).Num(x3).Num(y3).Out(out);
 }
 
-void JwwOutSl4(JwwOutList& out, double x1, double y1, double x2, double y2, double x3, double y3,
-               double x4, double y4) {
+void JwwOutSl4(double x1, double y1, double x2, double y2, double x3, double y3, double x4,
+               double y4, JwwOutList& out) {
   // A neighbouring pair merges into one corner; coincident opposite corners
   // drop the solid.
-  if (Coincide(x1, y1, x2, y2)) return JwwOutSl3(out, x1, y1, x3, y3, x4, y4);
+  if (Coincide(x1, y1, x2, y2)) return JwwOutSl3(x1, y1, x3, y3, x4, y4, out);
   if (Coincide(x1, y1, x3, y3)) return;
-  if (Coincide(x1, y1, x4, y4)) return JwwOutSl3(out, x1, y1, x2, y2, x3, y3);
-  if (Coincide(x2, y2, x3, y3)) return JwwOutSl3(out, x1, y1, x2, y2, x4, y4);
+  if (Coincide(x1, y1, x4, y4)) return JwwOutSl3(x1, y1, x2, y2, x3, y3, out);
+  if (Coincide(x2, y2, x3, y3)) return JwwOutSl3(x1, y1, x2, y2, x4, y4, out);
   if (Coincide(x2, y2, x4, y4)) return;
-  if (Coincide(x3, y3, x4, y4)) return JwwOutSl3(out, x1, y1, x2, y2, x3, y3);
+  if (Coincide(x3, y3, x4, y4)) return JwwOutSl3(x1, y1, x2, y2, x3, y3, out);
   Record("sl").Num(x1).Num(y1).Num(x2).Num(y2).Num(x3).Num(y3).Num(x4).Num(y4).Out(out);
 }
 
-void JwwOutSc(JwwOutList& out, int32_t code, double x, double y, double r, double flat, double v5,
-              double v6, double v7) {
+void JwwOutSc(int32_t code, double x, double y, double r, double flat, double v5, double v6,
+              double v7, JwwOutList& out) {
   if (!SolidROk(r, flat)) return;
   if (code != 100 && code != 5 && code != 0 && code != -1) return;
   OutSolidC(out, "sc", code, x, y, r, flat, v5, v6, v7);
 }
 
-void JwwOutSe(JwwOutList& out, int32_t code, double x, double y, double r, double flat, double v5,
-              double v6, double v7) {
+void JwwOutSe(int32_t code, double x, double y, double r, double flat, double v5, double v6,
+              double v7, JwwOutList& out) {
   if (!SolidROk(r, flat)) return;
   if (code != 100 && code != 0) return;
   OutSolidC(out, "se", code, x, y, r, flat, v5, v6, v7);
 }
 
-void JwwOutSo(JwwOutList& out, double x, double y, double r, double flat, double v5, double v6,
-              double v7, double r2) {
+void JwwOutSo(double x, double y, double r, double flat, double v5, double v6, double v7, double r2,
+              JwwOutList& out) {
   OutSolidR2(out, "so", x, y, r, flat, v5, v6, v7, r2);
 }
 
-void JwwOutSg(JwwOutList& out, double x, double y, double r, double flat, double v5, double v6,
-              double v7, double r2) {
+void JwwOutSg(double x, double y, double r, double flat, double v5, double v6, double v7, double r2,
+              JwwOutList& out) {
   OutSolidR2(out, "sg", x, y, r, flat, v5, v6, v7, r2);
-}
-
-// ---------------------------------------------------------------------------
-// The same records into the drawing store's output list.
-
-void JwwOutLine(double x1, double y1, double x2, double y2) {
-  JwwOutLine(Jww.Out, x1, y1, x2, y2);
-}
-
-void JwwOutPoint(double x, double y) {
-  JwwOutPoint(Jww.Out, x, y);
-}
-
-void JwwOutPointEx(int32_t code, double x, double y, double factor, double param) {
-  JwwOutPointEx(Jww.Out, code, x, y, factor, param);
-}
-
-void JwwOutCircle(double x, double y, double r) {
-  JwwOutCircle(Jww.Out, x, y, r);
-}
-
-void JwwOutArc(double x, double y, double r, double ang1, double ang2, double flat, double tilt) {
-  JwwOutArc(Jww.Out, x, y, r, ang1, ang2, flat, tilt);
-}
-
-void JwwOutText(int32_t kind, std::string_view text, double x, double y, double dx, double dy) {
-  JwwOutText(Jww.Out, kind, text, x, y, dx, dy);
-}
-
-void JwwOutDim(std::string_view text, double x1, double y1, double x2, double y2, double tx,
-               double ty, double tdx, double tdy) {
-  JwwOutDim(Jww.Out, text, x1, y1, x2, y2, tx, ty, tdx, tdy);
-}
-
-void JwwOutSl2(double x1, double y1, double x2, double y2) {
-  JwwOutSl2(Jww.Out, x1, y1, x2, y2);
-}
-
-void JwwOutSl3(double x1, double y1, double x2, double y2, double x3, double y3) {
-  JwwOutSl3(Jww.Out, x1, y1, x2, y2, x3, y3);
-}
-
-void JwwOutSl4(double x1, double y1, double x2, double y2, double x3, double y3, double x4,
-               double y4) {
-  JwwOutSl4(Jww.Out, x1, y1, x2, y2, x3, y3, x4, y4);
-}
-
-void JwwOutSc(int32_t code, double x, double y, double r, double flat, double v5, double v6,
-              double v7) {
-  JwwOutSc(Jww.Out, code, x, y, r, flat, v5, v6, v7);
-}
-
-void JwwOutSe(int32_t code, double x, double y, double r, double flat, double v5, double v6,
-              double v7) {
-  JwwOutSe(Jww.Out, code, x, y, r, flat, v5, v6, v7);
-}
-
-void JwwOutSo(double x, double y, double r, double flat, double v5, double v6, double v7,
-              double r2) {
-  JwwOutSo(Jww.Out, x, y, r, flat, v5, v6, v7, r2);
-}
-
-void JwwOutSg(double x, double y, double r, double flat, double v5, double v6, double v7,
-              double r2) {
-  JwwOutSg(Jww.Out, x, y, r, flat, v5, v6, v7, r2);
 }

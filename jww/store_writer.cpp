@@ -54,26 +54,26 @@ int32_t Pick(int32_t ov, int32_t own) {
 }
 
 void OutLayers(TJwwWriter& w, const TJwwEntHead& head, int32_t OvLg, int32_t OvLy) {
-  JwwOutLg(w, PickLayer(OvLg, head.Lg));
-  JwwOutLy(w, PickLayer(OvLy, head.Ly));
+  JwwOutLg(PickLayer(OvLg, head.Lg), w);
+  JwwOutLy(PickLayer(OvLy, head.Ly), w);
 }
 
 // lc, lt and lw of lines, circles, arcs and the dimension line.
 void OutPen(TJwwWriter& w, const TJwwEntHead& head, int32_t OvLc, int32_t OvLt, int32_t OvLw) {
-  JwwOutLc(w, Pick(OvLc, head.Lc), 0);
-  JwwOutLt(w, Pick(OvLt, head.Lt), 0);
-  JwwOutLw(w, Pick(OvLw, head.Lw));
+  JwwOutLc(Pick(OvLc, head.Lc), 0, w);
+  JwwOutLt(Pick(OvLt, head.Lt), 0, w);
+  JwwOutLw(Pick(OvLw, head.Lw), w);
 }
 
 // Text style, cc and font of a text or of a dimension's value.
 void OutTextStyle(TJwwWriter& w, const TJwwEntText& t, int32_t OvTextLc, int32_t OvCc) {
   if (OvTextLc == -1) {
-    JwwOutCn(w, t.Cn, t.Head.Lc, 0, t.W, t.H, t.D);
+    JwwOutCn(t.Cn, t.Head.Lc, 0, t.W, t.H, t.D, w);
   } else {
-    JwwOutCn(w, 0, OvTextLc, 0, t.W, t.H, t.D);
+    JwwOutCn(0, OvTextLc, 0, t.W, t.H, t.D, w);
   }
-  JwwOutCc(w, Pick(OvCc, t.Cc));
-  JwwOutFont(w, t.Font);
+  JwwOutCc(Pick(OvCc, t.Cc), w);
+  JwwOutFont(t.Font, w);
 }
 
 // The colour of a solid: 10 is the extended colour.
@@ -81,14 +81,14 @@ void OutSolidColour(TJwwWriter& w, const TJwwEntHead& head, int32_t lcEx, int32_
                     int32_t OvLcEx) {
   if (OvLc == -1) {
     if (head.Lc == 10) {
-      JwwOutLcEx(w, lcEx);
+      JwwOutLcEx(lcEx, w);
     } else {
-      JwwOutLc(w, head.Lc, 0);
+      JwwOutLc(head.Lc, 0, w);
     }
   } else if (OvLc == 10) {
-    JwwOutLcEx(w, OvLcEx);
+    JwwOutLcEx(OvLcEx, w);
   } else {
-    JwwOutLc(w, OvLc, 0);
+    JwwOutLc(OvLc, 0, w);
   }
 }
 
@@ -100,7 +100,7 @@ const T* SolidHead(TJwwWriter& w, const JwwTable<T>& table, int32_t count, int32
   const T& e = table[index];
   OutLayers(w, e.Head, OvLg, OvLy);
   OutSolidColour(w, e.Head, e.LcEx, OvLc, OvLcEx);
-  JwwOutZ(w, e.Head.Zf);
+  JwwOutZ(e.Head.Zf, w);
   return &e;
 }
 
@@ -124,8 +124,12 @@ struct TOverrides {
   int32_t Lg, Ly, Lc, Lt, Lw, TextLc, Cc, LcEx;
 };
 
-void WriteLine(TJwwWriter& w, int32_t index, int32_t i, int32_t& PlOpen, int32_t OvLg, int32_t OvLy,
-               int32_t OvLc, int32_t OvLt, int32_t OvLw) {
+}  // namespace
+
+// --- The per-kind writers ---------------------------------------------------
+
+void JwwWriteLine(int32_t index, int32_t i, int32_t& PlOpen, int32_t OvLg, int32_t OvLy,
+                  int32_t OvLc, int32_t OvLt, int32_t OvLw, TJwwWriter& w) {
   TJwwStore& s = Jww;
   if (!InTable(index, s.LineCount)) return;
   const TJwwEntLine& e = s.Lines[index];
@@ -135,10 +139,10 @@ void WriteLine(TJwwWriter& w, int32_t index, int32_t i, int32_t& PlOpen, int32_t
     JwwOut(w, "pl");
     PlOpen = e.Pl;
   }
-  JwwOutZ(w, e.Head.Zf);
+  JwwOutZ(e.Head.Zf, w);
   if (w.Out) {
     WaitForLine(w, index);
-    JwwOutLine(*w.Out, e.X1, e.Y1, e.X2, e.Y2);
+    JwwOutLine(e.X1, e.Y1, e.X2, e.Y2, *w.Out);
   }
 
   // The bracket stays open only for a next entry that is a line of the same
@@ -155,142 +159,144 @@ void WriteLine(TJwwWriter& w, int32_t index, int32_t i, int32_t& PlOpen, int32_t
   PlOpen = 0;
 }
 
-void WriteCircle(TJwwWriter& w, int32_t index, int32_t OvLg, int32_t OvLy, int32_t OvLc,
-                 int32_t OvLt, int32_t OvLw) {
+void JwwWriteCircle(int32_t index, int32_t OvLg, int32_t OvLy, int32_t OvLc, int32_t OvLt,
+                    int32_t OvLw, TJwwWriter& w) {
   TJwwStore& s = Jww;
   if (!InTable(index, s.CircleCount)) return;
   const TJwwEntCircle& e = s.Circles[index];
   OutLayers(w, e.Head, OvLg, OvLy);
   OutPen(w, e.Head, OvLc, OvLt, OvLw);
-  JwwOutZ(w, e.Head.Zf);
-  if (w.Out) JwwOutCircle(*w.Out, e.X, e.Y, e.R);
+  JwwOutZ(e.Head.Zf, w);
+  if (w.Out) JwwOutCircle(e.X, e.Y, e.R, *w.Out);
 }
 
-void WriteArc(TJwwWriter& w, int32_t index, int32_t OvLg, int32_t OvLy, int32_t OvLc, int32_t OvLt,
-              int32_t OvLw) {
+void JwwWriteArc(int32_t index, int32_t OvLg, int32_t OvLy, int32_t OvLc, int32_t OvLt,
+                 int32_t OvLw, TJwwWriter& w) {
   TJwwStore& s = Jww;
   if (!InTable(index, s.ArcCount)) return;
   const TJwwEntArc& e = s.Arcs[index];
   OutLayers(w, e.Head, OvLg, OvLy);
   OutPen(w, e.Head, OvLc, OvLt, OvLw);
-  JwwOutZ(w, e.Head.Zf);
-  if (w.Out) JwwOutArc(*w.Out, e.X, e.Y, e.R, e.Ang1, e.Ang2, e.Flat, e.Tilt);
+  JwwOutZ(e.Head.Zf, w);
+  if (w.Out) JwwOutArc(e.X, e.Y, e.R, e.Ang1, e.Ang2, e.Flat, e.Tilt, *w.Out);
 }
 
-void WriteText(TJwwWriter& w, int32_t index, int32_t OvLg, int32_t OvLy, int32_t OvTextLc,
-               int32_t OvCc) {
+void JwwWriteText(int32_t index, int32_t OvLg, int32_t OvLy, int32_t OvTextLc, int32_t OvCc,
+                  TJwwWriter& w) {
   TJwwStore& s = Jww;
   if (!InTable(index, s.TextCount)) return;
   const TJwwEntText& e = s.Texts[index];
   OutLayers(w, e.Head, OvLg, OvLy);
   OutTextStyle(w, e, OvTextLc, OvCc);
-  JwwOutZ(w, e.Head.Zf);
-  if (w.Out) JwwOutText(*w.Out, e.Kind, e.Str, e.X, e.Y, e.Dx, e.Dy);
+  JwwOutZ(e.Head.Zf, w);
+  if (w.Out) JwwOutText(e.Kind, e.Str, e.X, e.Y, e.Dx, e.Dy, *w.Out);
 }
 
-void WritePoint(TJwwWriter& w, int32_t index, int32_t OvLg, int32_t OvLy, int32_t OvLc,
-                int32_t OvLw) {
+void JwwWritePoint(int32_t index, int32_t OvLg, int32_t OvLy, int32_t OvLc, int32_t OvLw,
+                   TJwwWriter& w) {
   TJwwStore& s = Jww;
   if (!InTable(index, s.PointCount)) return;
   const TJwwEntPoint& e = s.Points[index];
   OutLayers(w, e.Head, OvLg, OvLy);
-  JwwOutPn(w, Pick(OvLc, e.Head.Lc), 0);
-  JwwOutLw(w, Pick(OvLw, e.Head.Lw));
-  JwwOutZ(w, e.Head.Zf);
-  if (w.Out) JwwOutPoint(*w.Out, e.X, e.Y);
+  JwwOutPn(Pick(OvLc, e.Head.Lc), 0, w);
+  JwwOutLw(Pick(OvLw, e.Head.Lw), w);
+  JwwOutZ(e.Head.Zf, w);
+  if (w.Out) JwwOutPoint(e.X, e.Y, *w.Out);
 }
 
-void WritePointEx(TJwwWriter& w, int32_t index, int32_t OvLg, int32_t OvLy, int32_t OvLc,
-                  int32_t OvLw) {
+void JwwWritePointEx(int32_t index, int32_t OvLg, int32_t OvLy, int32_t OvLc, int32_t OvLw,
+                     TJwwWriter& w) {
   TJwwStore& s = Jww;
   if (!InTable(index, s.PointExCount)) return;
   const TJwwEntPointEx& e = s.PointExs[index];
   OutLayers(w, e.Head, OvLg, OvLy);
-  JwwOutPn(w, Pick(OvLc, e.Head.Lc), 0);
-  JwwOutLw(w, Pick(OvLw, e.Head.Lw));
-  JwwOutZ(w, e.Head.Zf);
-  if (w.Out) JwwOutPointEx(*w.Out, e.Code, e.X, e.Y, e.Factor, e.Param);
+  JwwOutPn(Pick(OvLc, e.Head.Lc), 0, w);
+  JwwOutLw(Pick(OvLw, e.Head.Lw), w);
+  JwwOutZ(e.Head.Zf, w);
+  if (w.Out) JwwOutPointEx(e.Code, e.X, e.Y, e.Factor, e.Param, *w.Out);
 }
 
-void WriteDim(TJwwWriter& w, int32_t index, int32_t OvLg, int32_t OvLy, int32_t OvLc, int32_t OvLt,
-              int32_t OvLw, int32_t OvTextLc, int32_t OvCc) {
+void JwwWriteDim(int32_t index, int32_t OvLg, int32_t OvLy, int32_t OvLc, int32_t OvLt,
+                 int32_t OvLw, int32_t OvTextLc, int32_t OvCc, TJwwWriter& w) {
   TJwwStore& s = Jww;
   if (!InTable(index, s.DimCount)) return;
   const TJwwEntDim& e = s.Dims[index];
   OutLayers(w, e.Head, OvLg, OvLy);
   OutPen(w, e.Line.Head, OvLc, OvLt, OvLw);
   OutTextStyle(w, e.Text, OvTextLc, OvCc);
-  JwwOutZ(w, e.Head.Zf);
+  JwwOutZ(e.Head.Zf, w);
   if (w.Out)
-    JwwOutDim(*w.Out, e.Text.Str, e.Line.X1, e.Line.Y1, e.Line.X2, e.Line.Y2, e.Text.X, e.Text.Y,
-              e.Text.Dx, e.Text.Dy);
+    JwwOutDim(e.Text.Str, e.Line.X1, e.Line.Y1, e.Line.X2, e.Line.Y2, e.Text.X, e.Text.Y, e.Text.Dx,
+              e.Text.Dy, *w.Out);
 }
 
-void WriteSl2(TJwwWriter& w, int32_t index, int32_t OvLg, int32_t OvLy, int32_t OvLc,
-              int32_t OvLcEx, int32_t OvLw) {
+void JwwWriteSl2(int32_t index, int32_t OvLg, int32_t OvLy, int32_t OvLc, int32_t OvLcEx,
+                 int32_t OvLw, TJwwWriter& w) {
   TJwwStore& s = Jww;
   if (!InTable(index, s.Sl2Count)) return;
   const TJwwEntSl2& e = s.Sl2s[index];
   OutLayers(w, e.Head, OvLg, OvLy);
   OutSolidColour(w, e.Head, e.LcEx, OvLc, OvLcEx);
-  JwwOutLw(w, Pick(OvLw, e.Head.Lw));
-  JwwOutZ(w, e.Head.Zf);
-  if (w.Out) JwwOutSl2(*w.Out, e.X1, e.Y1, e.X2, e.Y2);
+  JwwOutLw(Pick(OvLw, e.Head.Lw), w);
+  JwwOutZ(e.Head.Zf, w);
+  if (w.Out) JwwOutSl2(e.X1, e.Y1, e.X2, e.Y2, *w.Out);
 }
 
-void WriteSl3(TJwwWriter& w, int32_t index, int32_t OvLg, int32_t OvLy, int32_t OvLc,
-              int32_t OvLcEx) {
+void JwwWriteSl3(int32_t index, int32_t OvLg, int32_t OvLy, int32_t OvLc, int32_t OvLcEx,
+                 TJwwWriter& w) {
   TJwwStore& s = Jww;
   if (const auto* e = SolidHead(w, s.Sl3s, s.Sl3Count, index, OvLg, OvLy, OvLc, OvLcEx);
       e && w.Out) {
-    JwwOutSl3(*w.Out, e->X1, e->Y1, e->X2, e->Y2, e->X3, e->Y3);
+    JwwOutSl3(e->X1, e->Y1, e->X2, e->Y2, e->X3, e->Y3, *w.Out);
   }
 }
 
-void WriteSl4(TJwwWriter& w, int32_t index, int32_t OvLg, int32_t OvLy, int32_t OvLc,
-              int32_t OvLcEx) {
+void JwwWriteSl4(int32_t index, int32_t OvLg, int32_t OvLy, int32_t OvLc, int32_t OvLcEx,
+                 TJwwWriter& w) {
   TJwwStore& s = Jww;
   if (const auto* e = SolidHead(w, s.Sl4s, s.Sl4Count, index, OvLg, OvLy, OvLc, OvLcEx);
       e && w.Out) {
-    JwwOutSl4(*w.Out, e->X1, e->Y1, e->X2, e->Y2, e->X3, e->Y3, e->X4, e->Y4);
+    JwwOutSl4(e->X1, e->Y1, e->X2, e->Y2, e->X3, e->Y3, e->X4, e->Y4, *w.Out);
   }
 }
 
-void WriteSc(TJwwWriter& w, int32_t index, int32_t OvLg, int32_t OvLy, int32_t OvLc,
-             int32_t OvLcEx) {
+void JwwWriteSc(int32_t index, int32_t OvLg, int32_t OvLy, int32_t OvLc, int32_t OvLcEx,
+                TJwwWriter& w) {
   TJwwStore& s = Jww;
   if (const auto* e = SolidHead(w, s.Scs, s.ScCount, index, OvLg, OvLy, OvLc, OvLcEx); e && w.Out) {
-    JwwOutSc(*w.Out, e->Code, e->X, e->Y, e->R, e->Flat, e->V5, e->V6, e->V7);
+    JwwOutSc(e->Code, e->X, e->Y, e->R, e->Flat, e->V5, e->V6, e->V7, *w.Out);
   }
 }
 
-void WriteSe(TJwwWriter& w, int32_t index, int32_t OvLg, int32_t OvLy, int32_t OvLc, int32_t OvLcEx,
-             int32_t OvLw) {
+void JwwWriteSe(int32_t index, int32_t OvLg, int32_t OvLy, int32_t OvLc, int32_t OvLcEx,
+                int32_t OvLw, TJwwWriter& w) {
   TJwwStore& s = Jww;
   if (!InTable(index, s.SeCount)) return;
   const TJwwEntSe& e = s.Ses[index];
   OutLayers(w, e.Head, OvLg, OvLy);
   OutSolidColour(w, e.Head, e.LcEx, OvLc, OvLcEx);
-  JwwOutLw(w, Pick(OvLw, e.Head.Lw));
-  JwwOutZ(w, e.Head.Zf);
-  if (w.Out) JwwOutSe(*w.Out, e.Code, e.X, e.Y, e.R, e.Flat, e.V5, e.V6, e.V7);
+  JwwOutLw(Pick(OvLw, e.Head.Lw), w);
+  JwwOutZ(e.Head.Zf, w);
+  if (w.Out) JwwOutSe(e.Code, e.X, e.Y, e.R, e.Flat, e.V5, e.V6, e.V7, *w.Out);
 }
 
-void WriteSo(TJwwWriter& w, int32_t index, int32_t OvLg, int32_t OvLy, int32_t OvLc,
-             int32_t OvLcEx) {
+void JwwWriteSo(int32_t index, int32_t OvLg, int32_t OvLy, int32_t OvLc, int32_t OvLcEx,
+                TJwwWriter& w) {
   TJwwStore& s = Jww;
   if (const auto* e = SolidHead(w, s.Sos, s.SoCount, index, OvLg, OvLy, OvLc, OvLcEx); e && w.Out) {
-    JwwOutSo(*w.Out, e->X, e->Y, e->R, e->Flat, e->V5, e->V6, e->V7, e->R2);
+    JwwOutSo(e->X, e->Y, e->R, e->Flat, e->V5, e->V6, e->V7, e->R2, *w.Out);
   }
 }
 
-void WriteSg(TJwwWriter& w, int32_t index, int32_t OvLg, int32_t OvLy, int32_t OvLc,
-             int32_t OvLcEx) {
+void JwwWriteSg(int32_t index, int32_t OvLg, int32_t OvLy, int32_t OvLc, int32_t OvLcEx,
+                TJwwWriter& w) {
   TJwwStore& s = Jww;
   if (const auto* e = SolidHead(w, s.Sgs, s.SgCount, index, OvLg, OvLy, OvLc, OvLcEx); e && w.Out) {
-    JwwOutSg(*w.Out, e->X, e->Y, e->R, e->Flat, e->V5, e->V6, e->V7, e->R2);
+    JwwOutSg(e->X, e->Y, e->R, e->Flat, e->V5, e->V6, e->V7, e->R2, *w.Out);
   }
 }
+
+namespace {
 
 // Entity i of the read order.
 void WriteEntity(TJwwWriter& w, const TOverrides& ov, int32_t i, int32_t& PlOpen) {
@@ -298,46 +304,46 @@ void WriteEntity(TJwwWriter& w, const TOverrides& ov, int32_t i, int32_t& PlOpen
   const int32_t x = ref.Index;
   switch (ref.Kind) {
     case JwwKindLine:
-      WriteLine(w, x, i, PlOpen, ov.Lg, ov.Ly, ov.Lc, ov.Lt, ov.Lw);
+      JwwWriteLine(x, i, PlOpen, ov.Lg, ov.Ly, ov.Lc, ov.Lt, ov.Lw, w);
       break;
     case JwwKindCircle:
-      WriteCircle(w, x, ov.Lg, ov.Ly, ov.Lc, ov.Lt, ov.Lw);
+      JwwWriteCircle(x, ov.Lg, ov.Ly, ov.Lc, ov.Lt, ov.Lw, w);
       break;
     case JwwKindArc:
-      WriteArc(w, x, ov.Lg, ov.Ly, ov.Lc, ov.Lt, ov.Lw);
+      JwwWriteArc(x, ov.Lg, ov.Ly, ov.Lc, ov.Lt, ov.Lw, w);
       break;
     case JwwKindText:
-      WriteText(w, x, ov.Lg, ov.Ly, ov.TextLc, ov.Cc);
+      JwwWriteText(x, ov.Lg, ov.Ly, ov.TextLc, ov.Cc, w);
       break;
     case JwwKindPoint:
-      WritePoint(w, x, ov.Lg, ov.Ly, ov.Lc, ov.Lw);
+      JwwWritePoint(x, ov.Lg, ov.Ly, ov.Lc, ov.Lw, w);
       break;
     case JwwKindPointEx:
-      WritePointEx(w, x, ov.Lg, ov.Ly, ov.Lc, ov.Lw);
+      JwwWritePointEx(x, ov.Lg, ov.Ly, ov.Lc, ov.Lw, w);
       break;
     case JwwKindDim:
-      WriteDim(w, x, ov.Lg, ov.Ly, ov.Lc, ov.Lt, ov.Lw, ov.TextLc, ov.Cc);
+      JwwWriteDim(x, ov.Lg, ov.Ly, ov.Lc, ov.Lt, ov.Lw, ov.TextLc, ov.Cc, w);
       break;
     case JwwKindSl2:
-      WriteSl2(w, x, ov.Lg, ov.Ly, ov.Lc, ov.LcEx, ov.Lw);
+      JwwWriteSl2(x, ov.Lg, ov.Ly, ov.Lc, ov.LcEx, ov.Lw, w);
       break;
     case JwwKindSl3:
-      WriteSl3(w, x, ov.Lg, ov.Ly, ov.Lc, ov.LcEx);
+      JwwWriteSl3(x, ov.Lg, ov.Ly, ov.Lc, ov.LcEx, w);
       break;
     case JwwKindSl4:
-      WriteSl4(w, x, ov.Lg, ov.Ly, ov.Lc, ov.LcEx);
+      JwwWriteSl4(x, ov.Lg, ov.Ly, ov.Lc, ov.LcEx, w);
       break;
     case JwwKindSc:
-      WriteSc(w, x, ov.Lg, ov.Ly, ov.Lc, ov.LcEx);
+      JwwWriteSc(x, ov.Lg, ov.Ly, ov.Lc, ov.LcEx, w);
       break;
     case JwwKindSe:
-      WriteSe(w, x, ov.Lg, ov.Ly, ov.Lc, ov.LcEx, ov.Lw);
+      JwwWriteSe(x, ov.Lg, ov.Ly, ov.Lc, ov.LcEx, ov.Lw, w);
       break;
     case JwwKindSo:
-      WriteSo(w, x, ov.Lg, ov.Ly, ov.Lc, ov.LcEx);
+      JwwWriteSo(x, ov.Lg, ov.Ly, ov.Lc, ov.LcEx, w);
       break;
     case JwwKindSg:
-      WriteSg(w, x, ov.Lg, ov.Ly, ov.Lc, ov.LcEx);
+      JwwWriteSg(x, ov.Lg, ov.Ly, ov.Lc, ov.LcEx, w);
       break;
     default:
       break;  // block inserts and unknown kinds are not written back
@@ -675,69 +681,4 @@ void JwwWriteAll(int32_t OvLg, int32_t OvLy, int32_t OvLc, int32_t OvLt, int32_t
   // The host's layer group and layer again, also after a stop.
   JwwOutLg(s.DefLg);
   JwwOutLy(s.DefLy);
-}
-
-// ---------------------------------------------------------------------------
-// The per-kind writers against the drawing store and its output list.
-
-void JwwWriteLine(int32_t index, int32_t i, int32_t& PlOpen, int32_t OvLg, int32_t OvLy,
-                  int32_t OvLc, int32_t OvLt, int32_t OvLw) {
-  WriteLine(JwwMainWriter(), index, i, PlOpen, OvLg, OvLy, OvLc, OvLt, OvLw);
-}
-
-void JwwWriteCircle(int32_t index, int32_t OvLg, int32_t OvLy, int32_t OvLc, int32_t OvLt,
-                    int32_t OvLw) {
-  WriteCircle(JwwMainWriter(), index, OvLg, OvLy, OvLc, OvLt, OvLw);
-}
-
-void JwwWriteArc(int32_t index, int32_t OvLg, int32_t OvLy, int32_t OvLc, int32_t OvLt,
-                 int32_t OvLw) {
-  WriteArc(JwwMainWriter(), index, OvLg, OvLy, OvLc, OvLt, OvLw);
-}
-
-void JwwWriteText(int32_t index, int32_t OvLg, int32_t OvLy, int32_t OvTextLc, int32_t OvCc) {
-  WriteText(JwwMainWriter(), index, OvLg, OvLy, OvTextLc, OvCc);
-}
-
-void JwwWritePoint(int32_t index, int32_t OvLg, int32_t OvLy, int32_t OvLc, int32_t OvLw) {
-  WritePoint(JwwMainWriter(), index, OvLg, OvLy, OvLc, OvLw);
-}
-
-void JwwWritePointEx(int32_t index, int32_t OvLg, int32_t OvLy, int32_t OvLc, int32_t OvLw) {
-  WritePointEx(JwwMainWriter(), index, OvLg, OvLy, OvLc, OvLw);
-}
-
-void JwwWriteDim(int32_t index, int32_t OvLg, int32_t OvLy, int32_t OvLc, int32_t OvLt,
-                 int32_t OvLw, int32_t OvTextLc, int32_t OvCc) {
-  WriteDim(JwwMainWriter(), index, OvLg, OvLy, OvLc, OvLt, OvLw, OvTextLc, OvCc);
-}
-
-void JwwWriteSl2(int32_t index, int32_t OvLg, int32_t OvLy, int32_t OvLc, int32_t OvLcEx,
-                 int32_t OvLw) {
-  WriteSl2(JwwMainWriter(), index, OvLg, OvLy, OvLc, OvLcEx, OvLw);
-}
-
-void JwwWriteSl3(int32_t index, int32_t OvLg, int32_t OvLy, int32_t OvLc, int32_t OvLcEx) {
-  WriteSl3(JwwMainWriter(), index, OvLg, OvLy, OvLc, OvLcEx);
-}
-
-void JwwWriteSl4(int32_t index, int32_t OvLg, int32_t OvLy, int32_t OvLc, int32_t OvLcEx) {
-  WriteSl4(JwwMainWriter(), index, OvLg, OvLy, OvLc, OvLcEx);
-}
-
-void JwwWriteSc(int32_t index, int32_t OvLg, int32_t OvLy, int32_t OvLc, int32_t OvLcEx) {
-  WriteSc(JwwMainWriter(), index, OvLg, OvLy, OvLc, OvLcEx);
-}
-
-void JwwWriteSe(int32_t index, int32_t OvLg, int32_t OvLy, int32_t OvLc, int32_t OvLcEx,
-                int32_t OvLw) {
-  WriteSe(JwwMainWriter(), index, OvLg, OvLy, OvLc, OvLcEx, OvLw);
-}
-
-void JwwWriteSo(int32_t index, int32_t OvLg, int32_t OvLy, int32_t OvLc, int32_t OvLcEx) {
-  WriteSo(JwwMainWriter(), index, OvLg, OvLy, OvLc, OvLcEx);
-}
-
-void JwwWriteSg(int32_t index, int32_t OvLg, int32_t OvLy, int32_t OvLc, int32_t OvLcEx) {
-  WriteSg(JwwMainWriter(), index, OvLg, OvLy, OvLc, OvLcEx);
 }

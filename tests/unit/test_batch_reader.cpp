@@ -16,6 +16,7 @@
 #include "batch_reader.h"
 #include "file_io.h"
 #include "store_dump.h"
+#include "temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -82,19 +83,11 @@ struct TRead {
 
 class BatchReader : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::random_device rd;
-    dir_ = fs::temp_directory_path() /
-           ("jww_batches_" + std::to_string(rd()) + "_" + std::to_string(rd()));
-    fs::create_directories(dir_);
-    saved_ = JwwReadTuning();
-  }
+  void SetUp() override { saved_ = JwwReadTuning(); }
   void TearDown() override {
     JwwSetReadTuning(saved_);
     JwwSetFileIo(nullptr);
     JwwDone();
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
   }
   fs::path Put(const std::string& bytes) {
     const fs::path p = dir_ / "JWC_TEMP.TXT";
@@ -135,7 +128,8 @@ class BatchReader : public ::testing::Test {
     }
   }
 
-  fs::path dir_;
+  TTempFolder folder_{"jww_batches_"};
+  const fs::path dir_ = folder_.Path();
   TJwwReadTuning saved_;
 };
 

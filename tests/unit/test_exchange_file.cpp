@@ -5,12 +5,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "JwwGaibu.h"
 #include "file_io.h"
+#include "temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -246,18 +246,8 @@ TEST_F(OutList, KeepsOrderAcrossStorageBlocks) {
 // A folder of its own under the system's temporary folder, removed at the end.
 class FileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::random_device rd;
-    dir_ = fs::temp_directory_path() /
-           ("jww_exchange_" + std::to_string(rd()) + "_" + std::to_string(rd()));
-    fs::create_directories(dir_);
-    JwwInit();
-  }
-  void TearDown() override {
-    JwwDone();
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
+  void SetUp() override { JwwInit(); }
+  void TearDown() override { JwwDone(); }
   fs::path Put(const std::string& name, const std::string& bytes) {
     const fs::path p = dir_ / name;
     std::ofstream(p, std::ios::binary) << bytes;
@@ -274,7 +264,8 @@ class FileTest : public ::testing::Test {
       names.push_back(e.path().filename().string());
     return names;
   }
-  fs::path dir_;
+  TTempFolder folder_{"jww_exchange_"};
+  const fs::path dir_ = folder_.Path();
 };
 
 std::vector<std::string> ReadLines(const fs::path& p, bool* ok = nullptr) {

@@ -6,13 +6,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "JwwGaibu.h"
 #include "file_io.h"
+#include "temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -65,10 +65,6 @@ class FaultyIo : public TJwwStdFileIo {
 class FileFaults : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::random_device rd;
-    dir_ = fs::temp_directory_path() /
-           ("jww_faults_" + std::to_string(rd()) + "_" + std::to_string(rd()));
-    fs::create_directories(dir_);
     path_ = dir_ / "JWC_TEMP.TXT";
     JwwInit();
     JwwSetFileIo(&io_);
@@ -76,8 +72,6 @@ class FileFaults : public ::testing::Test {
   void TearDown() override {
     JwwSetFileIo(nullptr);
     JwwDone();
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
   }
   void PutOld() { std::ofstream(path_, std::ios::binary) << "old exchange file\r\n"; }
   bool FolderEmpty() const { return fs::is_empty(dir_); }
@@ -100,7 +94,8 @@ class FileFaults : public ::testing::Test {
   }
 
   FaultyIo io_;
-  fs::path dir_;
+  TTempFolder folder_{"jww_faults_"};
+  const fs::path dir_ = folder_.Path();
   fs::path path_;
 };
 

@@ -2,12 +2,7 @@
 
 #include "extend.h"
 
-#include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <memory>
-#include <system_error>
-#include <thread>
 
 #include "MyFunc.h"
 
@@ -98,80 +93,6 @@ double CircleDist(double x, double y, double cx, double cy) {
   const JwwWide dv = static_cast<JwwWide>(0) - v;
   return static_cast<double>(std::sqrt(du * du + dv * dv));
 }
-
-// Below this many line records a second thread costs more than it saves.
-constexpr int32_t kSplitLines = 16384;
-// Line records per chunk of shared work.
-constexpr int32_t kChunk = 1024;
-
-// The segment rule over the line records first .. last - 1.
-void ExtendLines(const TExtendCurve& curve, int itemIndex, int32_t first, int32_t last) {
-  for (int32_t i = first; i < last; ++i) {
-    TJwwEntLine& line = Jww.Lines[i];
-    ExtendSegment(curve, itemIndex, line.X1, line.Y1, line.X2, line.Y2);
-  }
-}
-
-// The segment rule of a large selection, shared between a helper thread and
-// the store writer's threads while the writer runs. Chunks of line records
-// are taken in index order by whichever thread comes first; a writer thread
-// that needs a chunk that is not done does the next free chunk itself
-// instead of waiting, and only yields while another thread finishes the one
-// it needs. Each segment depends on itself and the curve alone and the
-// geometry keeps no state, so the result is the same, bit for bit, whoever
-// does which chunk; a writer reads a record only after its chunk is
-// published (release / acquire), and the others write nothing else.
-class TSharedSegments final : public TJwwLineGate {
- public:
-  TSharedSegments(const TExtendCurve& curve, int itemIndex, int32_t count)
-      : curve_(curve),
-        itemIndex_(itemIndex),
-        count_(count),
-        chunks_((count + kChunk - 1) / kChunk),
-        done_(std::make_unique<std::atomic<bool>[]>(static_cast<std::size_t>(chunks_))) {}
-
-  // Does the next chunk that no thread has taken; false when none is left.
-  bool DoNext() {
-    const int32_t c = next_.fetch_add(1, std::memory_order_relaxed);
-    if (c >= chunks_) return false;
-    ExtendLines(curve_, itemIndex_, c * kChunk, std::min(count_, (c + 1) * kChunk));
-    done_[c].store(true, std::memory_order_release);
-    return true;
-  }
-  void DoAll() {
-    while (DoNext()) {
-    }
-  }
-  // Leaves the chunks nobody has taken undone (the writer was stopped).
-  void Abandon() { next_.store(chunks_, std::memory_order_relaxed); }
-
-  // Called by the writer's threads, each for records it has not yet seen
-  // final.
-  int32_t WaitFor(int32_t index) override {
-    const int32_t last = std::min(index, count_ - 1) / kChunk;
-    // Chunks below `confirmed_` are known done; it only grows.
-    int32_t c = confirmed_.load(std::memory_order_acquire);
-    for (; c <= last; ++c) {
-      while (!done_[c].load(std::memory_order_acquire)) {
-        if (!DoNext()) std::this_thread::yield();  // another thread has it in hand
-      }
-    }
-    int32_t seen = confirmed_.load(std::memory_order_relaxed);
-    while (seen < c && !confirmed_.compare_exchange_weak(seen, c, std::memory_order_release,
-                                                         std::memory_order_relaxed)) {
-    }
-    return std::max(c, seen) * kChunk;
-  }
-
- private:
-  const TExtendCurve curve_;
-  const int itemIndex_;
-  const int32_t count_;
-  const int32_t chunks_;
-  std::unique_ptr<std::atomic<bool>[]> done_;
-  std::atomic<int32_t> next_{0};
-  std::atomic<int32_t> confirmed_{0};  // chunks below it seen done by a writer
-};
 
 }  // namespace
 
@@ -284,27 +205,13 @@ void ExtendToCurve(int itemIndex, TJwwKeys* keys) {
 
   ExtendLeadRecords();
 
+  // The segment rule over every line record in table order, then "hd" and
+  // the store writer: each segment depends on itself and the curve alone.
   const int32_t count = Jww.LineCount;
-  if (count < kSplitLines) {
-    ExtendLines(curve, itemIndex, 0, count);
-    JwwOut("hd");
-    JwwWriteAll(-1, -1, -1, -1, -1, -1, -1, 0, nullptr, keys);
-    return;
-  }
-
-  // A large selection: the segments are done while the writer runs (see
-  // TSharedSegments). Should no thread start, the writer's thread does every
-  // chunk as it needs it. The helper is joined before the store can change.
-  TSharedSegments shared(curve, itemIndex, count);
-  std::thread helper;
-  try {
-    helper = std::thread([&shared] { shared.DoAll(); });
-  } catch (const std::system_error&) {
+  for (int32_t i = 0; i < count; ++i) {
+    TJwwEntLine& line = Jww.Lines[i];
+    ExtendSegment(curve, itemIndex, line.X1, line.Y1, line.X2, line.Y2);
   }
   JwwOut("hd");
-  Jww.LineGate = &shared;
   JwwWriteAll(-1, -1, -1, -1, -1, -1, -1, 0, nullptr, keys);
-  Jww.LineGate = nullptr;
-  shared.Abandon();
-  if (helper.joinable()) helper.join();
 }

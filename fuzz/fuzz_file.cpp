@@ -3,8 +3,10 @@
 // side chosen by the input), the file writer; then the file written is read
 // back and written again by the store writer.
 //
-// Checks: the store's invariants; the threaded reader, forced on the input
-// with small batches, leaves the same store as the one-thread reader; the
+// Checks: the store's invariants; the reader leaves the same store as each
+// line handed to JwwParseLine, also with blocks small enough that the
+// input's lines cross their edges; the operation gives what its steps give
+// one after the other; the
 // output list passes the entry and number checks; the file holds exactly
 // the list, joined and ended as the format says ("hq" alone for an empty list); from a written
 // selection, the entity records written by the operation, read back and written again, come out the
@@ -22,10 +24,11 @@
 #include <vector>
 
 #include "JwwGaibu.h"
+#include "batch_reader.h"
 #include "extend.h"
+#include "file_io.h"
 #include "fuzz_checks.h"
 #include "store_dump.h"
-#include "writer.h"
 
 namespace {
 
@@ -135,14 +138,10 @@ void RunAndReadBack(const fs::path& in, const fs::path& file, const fs::path& ag
   JwwReadFile(in);
   fuzz::CheckStore();
   JwwResetAttr();
-  // The writer in chunks of 100 entities on two workers, whatever the size;
-  // everything else below writes one by one.
-  JwwSetParallelWrite(2, 0, 100);
   ExtendToCurve(side, nullptr);
-  JwwSetParallelWrite(0, 0);
   const std::vector<std::string> out1 = WriteAndCheck(file, input);
   JwwDone();
-  FUZZ_CHECK_SAME(out1, SerialJob(in, side), "the threaded operation differs", "");
+  FUZZ_CHECK_SAME(out1, SerialJob(in, side), "the operation differs from its steps", "");
   if (out1.empty()) return;  // no curve: "hq"
 
   const std::vector<std::string> out2 = ReadAndWriteAll(file, input);
@@ -174,20 +173,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   JwwInit();
   JwwReadFile(in);
   fuzz::CheckStore();
-  // The threaded reader, with batches small enough that the input's lines
-  // cross their edges, must leave the very same store.
-  const std::string serial = store_dump::StoreDump();
+  // Each line through JwwParseLine, and the reader with blocks small enough
+  // that the input's lines cross their edges, must leave the very same store.
+  const std::string read = store_dump::StoreDump();
   {
-    const TJwwReadTuning saved = JwwReadTuning();
-    TJwwReadTuning threaded;
-    threaded.ThreadedFrom = 0;
-    threaded.BatchSize = 1 + size % 61;
-    threaded.Workers = 2;
-    JwwSetReadTuning(threaded);
     JwwInit();
-    JwwReadFile(in);
-    JwwSetReadTuning(saved);
-    FUZZ_CHECK(store_dump::StoreDump() == serial, "the threaded reader gives another store", input);
+    JwwReadLines(
+        in, [](void*, std::string_view line) { JwwParseLine(line); }, nullptr);
+    FUZZ_CHECK(store_dump::StoreDump() == read, "the reader differs from JwwParseLine", input);
+    JwwInit();
+    JwwReadBlocks(in, 1 + size % 61);
+    FUZZ_CHECK(store_dump::StoreDump() == read, "small blocks give another store", input);
   }
   JwwResetAttr();
   JwwWriteAll(-1, -1, -1, -1, -1, -1, -1, 0, nullptr, nullptr);

@@ -418,22 +418,6 @@ class JwwOutList {
 };
 
 // ---------------------------------------------------------------------------
-// Line records that another thread is still changing, in chunks, while the
-// store writer runs (the extend operation does its segments so). The writer
-// asks before it reads a line record; a null gate means all are final. The
-// writer may ask from several threads at once.
-
-class TJwwLineGate {
- public:
-  // Returns once Lines[index] and every line record below it are final;
-  // the result n > index says that records 0 .. n - 1 are final.
-  virtual int32_t WaitFor(int32_t index) = 0;
-
- protected:
-  ~TJwwLineGate() = default;
-};
-
-// ---------------------------------------------------------------------------
 // The drawing store
 
 struct TJwwStore {
@@ -512,10 +496,6 @@ struct TJwwStore {
 
   // The output line list; OutCount mirrors Out.Count()
   JwwOutList Out;
-
-  // Set only around JwwWriteAll, by a caller whose line records are still
-  // being changed on another thread.
-  TJwwLineGate* LineGate = nullptr;
 };
 
 // The one drawing store.
@@ -547,21 +527,9 @@ T& JwwNewEntity(JwwTable<T>& table, int32_t& count, int32_t kind) {
 // Exchange file (exchange_file.cpp)
 
 // Reads the file into the store. False when it is missing or a read failed;
-// what was read before a failure stays in the store. A large file is split
-// into tokens and numbers on worker threads, ahead of the record rules,
-// which run on the calling thread in file order; the store is the same as
-// when each line goes through JwwParseLine in turn.
+// what was read before a failure stays in the store. The store is the same
+// as when each line goes through JwwParseLine in turn.
 bool JwwReadFile(const std::filesystem::path& path);
-
-// How JwwReadFile shares out its work. Tests and the fuzzer lower the
-// figures to take the threaded path on small files.
-struct TJwwReadTuning {
-  std::uintmax_t ThreadedFrom = std::uintmax_t{4} << 20;  // smaller files: one thread
-  std::size_t BatchSize = std::size_t{256} << 10;         // bytes of whole lines per batch
-  int Workers = 0;  // worker threads; 0: one less than the cores, at most 5, at least 1
-};
-TJwwReadTuning JwwReadTuning();
-void JwwSetReadTuning(const TJwwReadTuning& tuning);
 // Splits one line (without its line end) into tokens and applies the first
 // record rule whose condition holds.
 void JwwParseLine(std::string_view line);
@@ -630,21 +598,15 @@ std::string JwwHexStr(int32_t v);
 //
 // Every attribute record compares against, and sets, the attribute fields of
 // a writer and appends to its list; every entity record appends to a list.
-// Both are the drawing store's unless the caller names others: the store
-// writer formats chunks of entities on worker threads, each against a
-// private copy of the attribute fields and into a list of its own, and first
-// walks the entities with no list at all to learn the attribute state at the
-// start of every chunk.
+// Both are the drawing store's unless the caller names others (tests).
 struct TJwwWriter {
   // The attribute fields last emitted (Lg, Ly, Lc, Lt, Lw, Cn, CnW, CnH,
   // CnD, CnC, Cc, Font, Pn, LcEx and AttrUnset) are read and set here; the
   // defaults and the tables are always the drawing store's.
   TJwwStore* State = nullptr;
   // Where the records go. Null: nothing is formatted or appended, only the
-  // attribute fields change (the planning walk).
+  // attribute fields change.
   JwwOutList* Out = nullptr;
-  // Line records below this index are final (see TJwwLineGate).
-  int32_t LinesFinal = INT32_MAX;
 };
 
 // The drawing store and its output list.

@@ -1,13 +1,13 @@
 // Attribute output records: layer group, layer, colour, line type, width,
 // text style, "cc", font, point colour, extended colour and the z flags.
 //
-// The writer's attribute fields (the store's own, or a chunk writer's
-// private copy: see TJwwWriter) hold the value last emitted; a record is
+// The writer's attribute fields (the store's own, or a test's: see
+// TJwwWriter) hold the value last emitted; a record is
 // appended only when its value changes or its AttrUnset flag asks for it, so
 // a run of entities with the same attributes costs no output. The defaults
 // are always the store's. Every record is built in a stack buffer and
-// appended with one JwwOut call; a writer without a list (the planning walk)
-// only updates the fields.
+// appended with one JwwOut call; a writer without a list only updates the
+// fields.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -203,7 +203,7 @@ void JwwOutZ(int32_t bits, TJwwWriter& w) {
 // ---------------------------------------------------------------------------
 
 namespace {
-constinit TJwwWriter MainWriter{&Jww, &Jww.Out, INT32_MAX};
+constinit TJwwWriter MainWriter{&Jww, &Jww.Out};
 }  // namespace
 
 TJwwWriter& JwwMainWriter() {

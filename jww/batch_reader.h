@@ -1,5 +1,6 @@
 // Inside the reader: the tokenizer that splits a line where it lies, and the
-// reader of a large file that tokenizes on worker threads.
+// reader of the exchange file that splits its lines in the block they were
+// read into.
 #pragma once
 
 #include <cstddef>
@@ -20,9 +21,13 @@ void JwwTokenizeInPlace(char* d, std::size_t n, TJwwTokens& out);
 // line of plain bytes is split and its numbers read in one walk.
 void JwwTokenizeReals(char* d, std::size_t n, TJwwTokens& out);
 
-// Reads the file at `path` through JwwFileIo() into the store with worker
-// threads, as JwwReadFile does for a large file. The calling thread reads
-// the file and applies the record rules in file order; the workers split the
-// lines of each batch into tokens and read their reals. Same result and same
-// store as JwwReadLines handing each line to JwwParseLine.
-bool JwwReadBatches(const std::filesystem::path& path, const TJwwReadTuning& tuning);
+// The bytes the reader reads at a time (a line longer than that grows its
+// block until its end).
+inline constexpr std::size_t JwwReadBlock = std::size_t{256} << 10;
+
+// Reads the file at `path` through JwwFileIo() into the store, as
+// JwwReadFile does: the file in blocks of `block` bytes (at least 1), each
+// line split where it lies and applied to the record rules in file order.
+// The same store as JwwReadLines handing each line to JwwParseLine; the
+// block size only changes where the lines fall, for the tests.
+bool JwwReadBlocks(const std::filesystem::path& path, std::size_t block = JwwReadBlock);

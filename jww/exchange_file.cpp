@@ -103,7 +103,6 @@ std::size_t SkipWords(const unsigned char* u, std::size_t i, std::size_t n) {
 // The tokens of the line being parsed; reused from line to line.
 std::string ParseScratch;
 TJwwTokens ParseTokens;
-constexpr std::size_t kKeepScratch = std::size_t{1} << 16;
 
 }  // namespace
 
@@ -348,18 +347,7 @@ void JwwParseLine(std::string_view line) {
 // Reader
 
 bool JwwReadFile(const fs::path& path) {
-  // A large file is tokenized on worker threads; a small one is read before
-  // a thread would have started.
-  const TJwwReadTuning tuning = JwwReadTuning();
-  if (JwwFileIo().SizeHint(path) >= tuning.ThreadedFrom) return JwwReadBatches(path, tuning);
-  const bool ok = JwwReadLines(
-      path, [](void*, std::string_view line) { JwwParseLine(line); }, nullptr);
-  // A huge line leaves a huge scratch behind; it is not needed any more.
-  if (ParseScratch.capacity() > kKeepScratch) {
-    ParseTokens = TJwwTokens{};
-    std::string().swap(ParseScratch);
-  }
-  return ok;
+  return JwwReadBlocks(path);
 }
 
 // ---------------------------------------------------------------------------

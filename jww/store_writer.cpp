@@ -6,41 +6,16 @@
 // records and the entity record. The line writer rebuilds the polyline
 // brackets from the stored group numbers. Block inserts are not written back.
 //
-// A large store is written in chunks on worker threads (TParallelWrite):
-// which attribute records an entity needs depends on every entity before
-// it, but that part is cheap, while formatting the numbers is not. So the
-// calling thread walks the entities once with no output list (the planning
-// walk), noting the attribute state at the start of every chunk; workers
-// format the chunks from those states into lists of their own; the calling
-// thread appends the chunks in order. Each chunk is written by the same
-// routines from the same state as the one-by-one walk would, so the output
-// is the same byte for byte.
-//
 // The writer calls no platform code: whether Escape is down, and where to
 // show progress, it asks through the interfaces its caller passes. Both are
-// asked on the calling thread only, before entities 0, 100, 200 and so on.
-#include <algorithm>
-#include <condition_variable>
+// asked before entities 0, 100, 200 and so on.
 #include <cstdint>
 #include <cstring>
-#include <exception>
-#include <memory>
-#include <mutex>
-#include <system_error>
-#include <thread>
-#include <vector>
 
 #include "JwwGaibu.h"
 #include "writer.h"
 
 namespace {
-
-// Waits, through the gate, until Lines[index] is final. One call per chunk
-// of records: the gate's answer covers every record below it.
-inline void WaitForLine(TJwwWriter& w, int32_t index) {
-  if (index < w.LinesFinal) return;
-  w.LinesFinal = Jww.LineGate ? Jww.LineGate->WaitFor(index) : INT32_MAX;
-}
 
 bool InTable(int32_t index, int32_t count) {
   return index >= 0 && index < count;
@@ -140,14 +115,10 @@ void JwwWriteLine(int32_t index, int32_t i, int32_t& PlOpen, int32_t OvLg, int32
     PlOpen = e.Pl;
   }
   JwwOutZ(e.Head.Zf, w);
-  if (w.Out) {
-    WaitForLine(w, index);
-    JwwOutLine(e.X1, e.Y1, e.X2, e.Y2, *w.Out);
-  }
+  if (w.Out) JwwOutLine(e.X1, e.Y1, e.X2, e.Y2, *w.Out);
 
   // The bracket stays open only for a next entry that is a line of the same
-  // polyline. (Pl is never changed after reading, so the next record needs
-  // no wait.)
+  // polyline.
   if (PlOpen > 0 && i >= 0 && i + 1 < s.RefCount) {
     const TJwwEntRef next = s.Refs[i + 1];
     if (next.Kind == JwwKindLine && InTable(next.Index, s.LineCount) &&
@@ -357,313 +328,7 @@ bool StopAt(int32_t i, int32_t total, TJwwProgress* Progress, TJwwKeys* Keys) {
   return Keys && Keys->EscapeDown();
 }
 
-void WriteOneByOne(const TOverrides& ov, TJwwProgress* Progress, TJwwKeys* Keys) {
-  TJwwWriter& w = JwwMainWriter();
-  int32_t PlOpen = 0;
-  w.LinesFinal = Jww.LineGate ? 0 : INT32_MAX;
-  const int32_t total = Jww.RefCount;
-  for (int32_t i = 0; i < total; ++i) {
-    if (i % 100 == 0 && StopAt(i, total, Progress, Keys)) {
-      JwwClearOut();
-      break;
-    }
-    WriteEntity(w, ov, i, PlOpen);
-  }
-  w.LinesFinal = INT32_MAX;
-}
-
-// --- Chunks on worker threads --------------------------------------------------
-
-// Entities per chunk: a multiple of the 100 between two checks of the keys,
-// so that every check falls on a chunk's start or inside one.
-int32_t ChunkEntities = 2000;
-// Chunks planned ahead of the one being appended, per worker: enough to keep
-// every worker busy, few enough that little output waits in memory.
-constexpr int32_t kAheadPerWorker = 4;
-// At most this many workers (one fewer than the machine's threads below
-// that). The planning walk and the appending on the calling thread take a
-// small part of the formatting's time, so up to about eight workers still
-// pay; beyond that the calling thread starts to hold them up.
-constexpr int kMaxWorkers = 8;
-
-int ParallelThreads = -1;  // -1: from the machine; 0: never
-int32_t ParallelFrom = 16384;
-
-// The attribute fields that the attribute records compare and set, and the
-// open polyline bracket: all that the writing of an entity depends on
-// besides the entity itself.
-struct TAttrState {
-  int32_t Lg = 0, Ly = 0, Lc = 1, Lt = 1, Lw = 0, Cn = 1;
-  double CnW = 2.0, CnH = 2.0, CnD = 0.0;
-  int32_t CnC = 1, Cc = 0, Pn = 1, LcEx = 0;
-  std::string Font;
-  bool AttrUnset[JwwAttrCount] = {};
-  int32_t PlOpen = 0;
-
-  void Take(const TJwwStore& s, int32_t plOpen) {
-    Lg = s.Lg, Ly = s.Ly, Lc = s.Lc, Lt = s.Lt, Lw = s.Lw, Cn = s.Cn;
-    CnW = s.CnW, CnH = s.CnH, CnD = s.CnD;
-    CnC = s.CnC, Cc = s.Cc, Pn = s.Pn, LcEx = s.LcEx;
-    Font = s.Font;
-    std::copy(std::begin(s.AttrUnset), std::end(s.AttrUnset), AttrUnset);
-    PlOpen = plOpen;
-  }
-  void Put(TJwwStore& s) const {
-    s.Lg = Lg, s.Ly = Ly, s.Lc = Lc, s.Lt = Lt, s.Lw = Lw, s.Cn = Cn;
-    s.CnW = CnW, s.CnH = CnH, s.CnD = CnD;
-    s.CnC = CnC, s.Cc = Cc, s.Pn = Pn, s.LcEx = LcEx;
-    s.Font = Font;
-    std::copy(std::begin(AttrUnset), std::end(AttrUnset), s.AttrUnset);
-  }
-};
-
-class TParallelWrite {
- public:
-  TParallelWrite(const TOverrides& ov, int workers)
-      : ov_(ov),
-        total_(Jww.RefCount),
-        chunk_(ChunkEntities),
-        count_(static_cast<int32_t>((int64_t{total_} + chunk_ - 1) / chunk_)),
-        workers_(workers),
-        chunks_(static_cast<std::size_t>(count_)) {}
-  ~TParallelWrite() { Finish(); }
-
-  // Writes every entity as WriteOneByOne does. False when no worker thread
-  // could be started; then nothing has been written.
-  bool Run(TJwwProgress* Progress, TJwwKeys* Keys) {
-    for (int k = 0; k < workers_; ++k) {
-      try {
-        threads_.emplace_back([this] { Work(); });
-      } catch (const std::system_error&) {
-        break;
-      }
-    }
-    if (threads_.empty()) return false;
-
-    // The calling thread formats chunks too while the one it appends next
-    // is not done, with a writer of its own: on a machine of two cores it is
-    // one of the two formatters.
-    TFormatter own;
-    const int32_t ahead = kAheadPerWorker * static_cast<int32_t>(threads_.size() + 1);
-    for (int32_t c = 0; c < count_; ++c) {
-      std::exception_ptr error;
-      for (;;) {
-        while (planned_ < count_ && planned_ < c + ahead) Plan();
-        std::unique_lock<std::mutex> lock(m_);
-        if (chunks_[Slot(c)].Done || error_) {
-          error = error_;
-          break;
-        }
-        if (next_ < planned_) {
-          const int32_t k = next_++;
-          lock.unlock();
-          Format(k, own);
-        } else {
-          done_.wait(lock);
-        }
-      }
-      if (error) {
-        Finish();
-        std::rethrow_exception(error);
-      }
-      for (int32_t i = First(c); i < End(c); i += 100) {
-        if (StopAt(i, total_, Progress, Keys)) {
-          Stop(c, i);
-          return true;
-        }
-      }
-      Jww.Out.AppendPiece(std::move(chunks_[Slot(c)].Out));
-    }
-    Finish();
-    return true;
-  }
-
- private:
-  struct TChunk {
-    TAttrState Start;  // the state before its first entity
-    TJwwOutPiece Out;  // its records, once Done
-    bool Done = false;
-  };
-
-  static std::size_t Slot(int32_t c) { return static_cast<std::size_t>(c); }
-  int32_t First(int32_t c) const { return c * chunk_; }
-  int32_t End(int32_t c) const {
-    return static_cast<int32_t>(std::min<int64_t>(total_, int64_t{First(c)} + chunk_));
-  }
-
-  // Notes the state at the start of the next chunk, hands the chunk to the
-  // workers, and walks it with no output to reach the state after it.
-  void Plan() {
-    const int32_t c = planned_;
-    chunks_[Slot(c)].Start.Take(Jww, PlOpenBefore(First(c)));
-    {
-      std::lock_guard<std::mutex> lock(m_);
-      ++planned_;
-    }
-    work_.notify_one();
-    for (int32_t i = First(c); i < End(c); ++i) PlanEntity(i);
-  }
-
-  // Walks entity i with no output. A line, circle or arc is skipped when
-  // the entity walked just before it was a line, circle or arc with the same
-  // layer group, layer, colour, line type and width: it asks the same
-  // attribute records for the same values, and asked again such a record
-  // changes nothing (it emits, sets its value and clears its flag only when
-  // the value or the flag asks for it; lg's setting of ly's flag comes with
-  // an lg that emits). This is most entities of a drawing.
-  void PlanEntity(int32_t i) {
-    const TJwwEntRef ref = Jww.Refs[i];
-    const TJwwEntHead* head = PenHead(ref);
-    if (head && penValid_ && SamePen(*head, pen_)) return;
-    int32_t PlOpen = 0;  // the brackets change no attribute
-    WriteEntity(plan_, ov_, i, PlOpen);
-    penValid_ = head != nullptr;
-    if (head) pen_ = *head;
-  }
-
-  // The head of a line, circle or arc in its table; null for anything else.
-  static const TJwwEntHead* PenHead(TJwwEntRef ref) {
-    const TJwwStore& s = Jww;
-    switch (ref.Kind) {
-      case JwwKindLine:
-        return InTable(ref.Index, s.LineCount) ? &s.Lines[ref.Index].Head : nullptr;
-      case JwwKindCircle:
-        return InTable(ref.Index, s.CircleCount) ? &s.Circles[ref.Index].Head : nullptr;
-      case JwwKindArc:
-        return InTable(ref.Index, s.ArcCount) ? &s.Arcs[ref.Index].Head : nullptr;
-      default:
-        return nullptr;
-    }
-  }
-  static bool SamePen(const TJwwEntHead& a, const TJwwEntHead& b) {
-    return a.Lg == b.Lg && a.Ly == b.Ly && a.Lc == b.Lc && a.Lt == b.Lt && a.Lw == b.Lw;
-  }
-
-  // The open polyline bracket before entity i, as the one-by-one walk has
-  // it: a line leaves its bracket open only for a next entity that is a
-  // line of the same polyline (a positive group number); anything else
-  // finds none open.
-  static int32_t PlOpenBefore(int32_t i) {
-    const TJwwStore& s = Jww;
-    if (i <= 0 || i >= s.RefCount) return 0;
-    const TJwwEntRef a = s.Refs[i - 1];
-    const TJwwEntRef b = s.Refs[i];
-    if (a.Kind != JwwKindLine || b.Kind != JwwKindLine || !InTable(a.Index, s.LineCount) ||
-        !InTable(b.Index, s.LineCount)) {
-      return 0;
-    }
-    const int32_t pl = s.Lines[a.Index].Pl;
-    return pl > 0 && s.Lines[b.Index].Pl == pl ? pl : 0;
-  }
-
-  void Work() {
-    try {
-      WorkChunks();
-    } catch (...) {
-      // Out of memory: the calling thread stops the others and passes it on,
-      // as the one-by-one walk would.
-      std::lock_guard<std::mutex> lock(m_);
-      if (!error_) error_ = std::current_exception();
-    }
-    done_.notify_one();
-  }
-
-  // A formatter's private attribute fields (everything else is read from
-  // the store), its list and its writer.
-  struct TFormatter {
-    std::unique_ptr<TJwwStore> State = std::make_unique<TJwwStore>();
-    JwwOutList List;
-    TJwwWriter W{State.get(), &List, Jww.LineGate ? 0 : INT32_MAX};
-  };
-
-  // Writes chunk c from its start state and hands its records over.
-  void Format(int32_t c, TFormatter& f) {
-    TChunk& chunk = chunks_[Slot(c)];
-    chunk.Start.Put(*f.State);
-    int32_t PlOpen = chunk.Start.PlOpen;
-    for (int32_t i = First(c); i < End(c); ++i) WriteEntity(f.W, ov_, i, PlOpen);
-    TJwwOutPiece piece = f.List.TakePiece();
-    {
-      std::lock_guard<std::mutex> lock(m_);
-      chunk.Out = std::move(piece);
-      chunk.Done = true;
-    }
-    done_.notify_one();
-  }
-
-  void WorkChunks() {
-    TFormatter f;
-    for (;;) {
-      int32_t c = 0;
-      {
-        std::unique_lock<std::mutex> lock(m_);
-        work_.wait(lock, [&] { return quit_ || next_ < planned_; });
-        if (quit_) return;
-        c = next_++;
-      }
-      Format(c, f);
-    }
-  }
-
-  // Escape before entity i of chunk c: the store gets the state after entity
-  // i - 1, as the one-by-one walk would leave it, and the list is emptied.
-  void Stop(int32_t c, int32_t i) {
-    Finish();
-    const TChunk& chunk = chunks_[Slot(c)];
-    chunk.Start.Put(Jww);
-    int32_t PlOpen = chunk.Start.PlOpen;
-    for (int32_t j = First(c); j < i; ++j) WriteEntity(plan_, ov_, j, PlOpen);
-    JwwClearOut();
-  }
-
-  // Stops the workers once they are done with the chunk in hand.
-  void Finish() {
-    {
-      std::lock_guard<std::mutex> lock(m_);
-      quit_ = true;
-    }
-    work_.notify_all();
-    for (std::thread& t : threads_) {
-      if (t.joinable()) t.join();
-    }
-    threads_.clear();
-  }
-
-  const TOverrides ov_;
-  const int32_t total_;
-  const int32_t chunk_;  // entities per chunk
-  const int32_t count_;  // chunks
-  const int workers_;
-  std::vector<TChunk> chunks_;
-  std::vector<std::thread> threads_;
-  // The planning walk: the store's own attribute fields, no list; the pen
-  // of the line, circle or arc walked last.
-  TJwwWriter plan_{&Jww, nullptr, INT32_MAX};
-  TJwwEntHead pen_;
-  bool penValid_ = false;
-  int32_t planned_ = 0;  // chunks handed to the workers; set by this thread only
-  std::mutex m_;
-  std::condition_variable work_;  // a chunk was planned, or quit_
-  std::condition_variable done_;  // a chunk is done
-  int32_t next_ = 0;              // the next chunk a worker takes (m_)
-  bool quit_ = false;             // (m_)
-  std::exception_ptr error_;      // what a worker threw (m_)
-};
-
-int Workers(int32_t total) {
-  if (ParallelThreads == 0 || total < ParallelFrom) return 0;
-  if (ParallelThreads > 0) return ParallelThreads;
-  const unsigned hw = std::thread::hardware_concurrency();
-  return hw < 2 ? 0 : std::min(kMaxWorkers, static_cast<int>(hw) - 1);
-}
-
 }  // namespace
-
-void JwwSetParallelWrite(int threads, int32_t fromEntities, int32_t chunkEntities) {
-  ParallelThreads = threads;
-  ParallelFrom = fromEntities;
-  ChunkEntities = chunkEntities < 100 ? 100 : chunkEntities / 100 * 100;
-}
 
 void JwwWriteAll(int32_t OvLg, int32_t OvLy, int32_t OvLc, int32_t OvLt, int32_t OvLw,
                  int32_t OvTextLc, int32_t OvCc, int32_t OvLcEx, TJwwProgress* Progress,
@@ -671,13 +336,16 @@ void JwwWriteAll(int32_t OvLg, int32_t OvLy, int32_t OvLc, int32_t OvLt, int32_t
   TJwwStore& s = Jww;
   if (s.Bz) JwwOut("bz");
   const TOverrides ov{OvLg, OvLy, OvLc, OvLt, OvLw, OvTextLc, OvCc, OvLcEx};
-  const int workers = Workers(s.RefCount);
-  bool written = false;
-  if (workers > 0) {
-    TParallelWrite parallel(ov, workers);
-    written = parallel.Run(Progress, Keys);
+  TJwwWriter& w = JwwMainWriter();
+  int32_t PlOpen = 0;
+  const int32_t total = s.RefCount;
+  for (int32_t i = 0; i < total; ++i) {
+    if (i % 100 == 0 && StopAt(i, total, Progress, Keys)) {
+      JwwClearOut();
+      break;
+    }
+    WriteEntity(w, ov, i, PlOpen);
   }
-  if (!written) WriteOneByOne(ov, Progress, Keys);
   // The host's layer group and layer again, also after a stop.
   JwwOutLg(s.DefLg);
   JwwOutLy(s.DefLy);

@@ -1,5 +1,5 @@
 // Inside the library: one entry into a chosen list or writer (see
-// TJwwWriter), and the store writer's use of worker threads.
+// TJwwWriter).
 #pragma once
 
 #include <cstdint>
@@ -14,9 +14,3 @@ inline void JwwOut(JwwOutList& out, std::string_view text) {
 inline void JwwOut(TJwwWriter& w, std::string_view text) {
   if (w.Out) JwwOut(*w.Out, text);
 }
-
-// How JwwWriteAll may use worker threads: `threads` workers (-1: as many as
-// the machine offers, up to a few; 0: none) for stores of at least
-// `fromEntities` entities, in chunks of `chunkEntities` (made a multiple of
-// 100). For tests, which compare both ways; the defaults are (-1, 16384, 2000).
-void JwwSetParallelWrite(int threads, int32_t fromEntities, int32_t chunkEntities = 2000);

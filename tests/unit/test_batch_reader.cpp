@@ -1,7 +1,8 @@
-// The threaded reader against the one-thread reader: for the same file both
-// must leave the same store, field by field, and give the same result. The
-// tuning hook takes the threaded path on small files, with batches small
-// enough that lines, CR LF pairs and long lines fall across their edges.
+// The block reader against the plain reading of the file: each line as
+// JwwReadLines cuts it, handed to JwwParseLine. For the same file both must
+// leave the same store, field by field, and give the same result, with
+// blocks small enough that lines, CR LF pairs and long lines fall across
+// their edges, and with the reader's own block size (JwwReadFile).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -39,7 +40,7 @@ class TFailingRead : public TJwwStdFileIo {
   }
 };
 
-// The one-walk split of the batches' lines gives the tokens of the
+// The one-walk split of the reader's lines gives the tokens of the
 // tokenizer and the reals of TextToFloat, bit for bit, on random lines of
 // numbers, words and blanks with now and then a byte that needs the full
 // walk; the token list is reused from line to line, as the reader does.
@@ -81,11 +82,9 @@ struct TRead {
   std::string Store;
 };
 
-class BatchReader : public ::testing::Test {
+class BlockReader : public ::testing::Test {
  protected:
-  void SetUp() override { saved_ = JwwReadTuning(); }
   void TearDown() override {
-    JwwSetReadTuning(saved_);
     JwwSetFileIo(nullptr);
     JwwDone();
   }
@@ -94,43 +93,37 @@ class BatchReader : public ::testing::Test {
     std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
     return p;
   }
-  static TRead Read(const fs::path& p, const TJwwReadTuning& tuning) {
-    JwwSetReadTuning(tuning);
-    JwwInit();
+  static TRead Finish(bool ok) {
     TRead r;
-    r.Ok = JwwReadFile(p);
+    r.Ok = ok;
     r.Store = store_dump::StoreDump();
     return r;
   }
+  // Each line through JwwParseLine.
   static TRead Serial(const fs::path& p) {
-    TJwwReadTuning t;
-    t.ThreadedFrom = UINTMAX_MAX;
-    return Read(p, t);
+    JwwInit();
+    return Finish(JwwReadLines(
+        p, [](void*, std::string_view line) { JwwParseLine(line); }, nullptr));
   }
-  static TRead Threaded(const fs::path& p, std::size_t batch, int workers) {
-    TJwwReadTuning t;
-    t.ThreadedFrom = 0;
-    t.BatchSize = batch;
-    t.Workers = workers;
-    return Read(p, t);
+  // The block reader with blocks of `block` bytes; 0: JwwReadFile.
+  static TRead Blocks(const fs::path& p, std::size_t block) {
+    JwwInit();
+    return Finish(block == 0 ? JwwReadFile(p) : JwwReadBlocks(p, block));
   }
-  // The threaded reader with each batch size and 1 or 3 workers gives what
-  // the one-thread reader gives.
-  void ExpectSameStore(const fs::path& p, const std::vector<std::size_t>& batches,
-                       const char* what) {
+  // The block reader with each block size, and JwwReadFile, give what the
+  // plain reading gives.
+  void ExpectSameStore(const fs::path& p, std::vector<std::size_t> blocks, const char* what) {
     const TRead want = Serial(p);
-    for (std::size_t batch : batches) {
-      for (int workers : {1, 3}) {
-        const TRead got = Threaded(p, batch, workers);
-        EXPECT_EQ(got.Ok, want.Ok) << what << ", batch " << batch << ", workers " << workers;
-        EXPECT_EQ(got.Store, want.Store) << what << ", batch " << batch << ", workers " << workers;
-      }
+    blocks.push_back(0);
+    for (std::size_t block : blocks) {
+      const TRead got = Blocks(p, block);
+      EXPECT_EQ(got.Ok, want.Ok) << what << ", block " << block;
+      EXPECT_EQ(got.Store, want.Store) << what << ", block " << block;
     }
   }
 
-  TTempFolder folder_{"jww_batches_"};
+  TTempFolder folder_{"jww_blocks_"};
   const fs::path dir_ = folder_.Path();
-  TJwwReadTuning saved_;
 };
 
 // Every kind of record, with the oddities of the line syntax.
@@ -208,29 +201,29 @@ std::string MixedFile(int lines, unsigned seed) {
   return bytes;
 }
 
-TEST_F(BatchReader, MixedRecordsAcrossBatchEdges) {
-  const std::vector<std::size_t> batches = {1, 2, 3, 7, 16, 61, 256, 1000, 4096, 1 << 20};
+TEST_F(BlockReader, MixedRecordsAcrossBlockEdges) {
+  const std::vector<std::size_t> blocks = {1, 2, 3, 7, 16, 61, 256, 1000, 4096, 1 << 20};
   const std::string mixed = MixedFile(600, 1);
-  ExpectSameStore(Put(mixed), batches, "mixed records");
-  ExpectSameStore(Put(mixed + "ci 0 0 5"), batches, "last line without a line end");
-  ExpectSameStore(Put(mixed + "ch 1 2 3 4 \"end\r"), batches, "a lone CR at the end");
+  ExpectSameStore(Put(mixed), blocks, "mixed records");
+  ExpectSameStore(Put(mixed + "ci 0 0 5"), blocks, "last line without a line end");
+  ExpectSameStore(Put(mixed + "ch 1 2 3 4 \"end\r"), blocks, "a lone CR at the end");
 }
 
 // A CR LF pair, a line end after a lead byte and a lone CR between a lead
 // byte and its second byte (gone before the line is split, so the two bytes
-// make one character), at every place relative to a batch's edge.
-TEST_F(BatchReader, LineEndsSplitAcrossBatches) {
-  std::vector<std::size_t> batches;
-  for (std::size_t b = 1; b <= 40; ++b) batches.push_back(b);
+// make one character), at every place relative to a block's edge.
+TEST_F(BlockReader, LineEndsSplitAcrossBlocks) {
+  std::vector<std::size_t> blocks;
+  for (std::size_t b = 1; b <= 40; ++b) blocks.push_back(b);
   ExpectSameStore(Put("1 2 3 4\r\nlc5\r\n5 6 7 8\r\n\x82\r\nci 0 0 5\r\r\nch 1 2 3 4 \"a\x82\r\n"
                       "lgn\x82\r\x40 \r\nch 1 2 3 4 \"\x82\r\r\x40\x82\r\n9 10 11 12\r\n"),
-                  batches, "CR LF");
+                  blocks, "CR LF");
   EXPECT_EQ(Jww.LgName[0], "\x82\x40");
 }
 
-// Lines far longer than a batch: a text, a path and a line of numbers,
+// Lines far longer than a block: a text, a path and a line of numbers,
 // each followed by short lines in the same block.
-TEST_F(BatchReader, LinesLongerThanABatch) {
+TEST_F(BlockReader, LinesLongerThanABlock) {
   const std::string text(100000, 'x');
   std::string bytes = MixedFile(50, 2) + "ch 1 2 3 4 \"" + text + "\r\n1 2 3 4\r\n";
   bytes += "file=" + std::string(300000, 'p') + "\n5 6 7 8\n";
@@ -243,9 +236,9 @@ TEST_F(BatchReader, LinesLongerThanABatch) {
   EXPECT_TRUE(Jww.Texts[Jww.TextCount - 1].Str == std::string(255, 'x'));
 }
 
-// Batches of lines so short that the token lists of a batch fill up before
-// its lines do.
-TEST_F(BatchReader, DenseLinesOverflowTheTokenLists) {
+// Lines so short and so wide that a block holds thousands of them, and
+// lines past the 32 tokens a line has room for.
+TEST_F(BlockReader, DenseAndWideLines) {
   std::string ones;
   for (int i = 0; i < 40000; ++i) ones += "1\n";
   std::string wide;
@@ -257,18 +250,18 @@ TEST_F(BatchReader, DenseLinesOverflowTheTokenLists) {
   EXPECT_EQ(Jww.LineCount, 2);
 }
 
-TEST_F(BatchReader, SubstituteByteEndsTheFile) {
+TEST_F(BlockReader, SubstituteByteEndsTheFile) {
   const std::string before = MixedFile(300, 3);
   const fs::path p = Put(before + "1 2 3 4\n5 6 \x1a" + "7 8\n" + MixedFile(300, 4));
   ExpectSameStore(p, {5, 256, 4096}, "0x1A");
   // The same store as the file cut at the byte.
   const TRead cut = Serial(Put(before + "1 2 3 4\n5 6 "));
-  EXPECT_EQ(Threaded(p, 256, 3).Store, cut.Store);
+  EXPECT_EQ(Blocks(p, 256).Store, cut.Store);
 }
 
-// A read that fails part-way: both readers keep and apply every line that
+// A read that fails part-way: both ways keep and apply every line that
 // ended before the failure, lose the line it cut, and return false.
-TEST_F(BatchReader, FailedReadKeepsTheLinesBeforeIt) {
+TEST_F(BlockReader, FailedReadKeepsTheLinesBeforeIt) {
   const std::string bytes = MixedFile(2000, 5);
   const fs::path p = Put(bytes);
   TFailingRead io;
@@ -280,22 +273,23 @@ TEST_F(BatchReader, FailedReadKeepsTheLinesBeforeIt) {
     io.failAt = failAt;
     const TRead want = Serial(p);
     EXPECT_FALSE(want.Ok);
-    for (std::size_t batch : {std::size_t{3}, std::size_t{100}, std::size_t{4096}}) {
-      const TRead got = Threaded(p, batch, 3);
-      EXPECT_FALSE(got.Ok) << "fail at " << failAt << ", batch " << batch;
-      EXPECT_EQ(got.Store, want.Store) << "fail at " << failAt << ", batch " << batch;
+    for (std::size_t block :
+         {std::size_t{3}, std::size_t{100}, std::size_t{4096}, std::size_t{0}}) {
+      const TRead got = Blocks(p, block);
+      EXPECT_FALSE(got.Ok) << "fail at " << failAt << ", block " << block;
+      EXPECT_EQ(got.Store, want.Store) << "fail at " << failAt << ", block " << block;
     }
   }
   // The file read to its end.
   io.failAt = 0;
-  EXPECT_TRUE(Threaded(p, 100, 3).Ok);
+  EXPECT_TRUE(Blocks(p, 100).Ok);
 }
 
-TEST_F(BatchReader, MissingFileAndFolderReadNothing) {
+TEST_F(BlockReader, MissingFileAndFolderReadNothing) {
   JwwInit();
   const std::string fresh = store_dump::StoreDump();
   for (const fs::path& p : {dir_ / "missing.txt", dir_}) {
-    const TRead got = Threaded(p, 100, 3);
+    const TRead got = Blocks(p, 100);
     EXPECT_FALSE(got.Ok) << p;
     EXPECT_EQ(got.Store, fresh) << p;
   }

@@ -391,13 +391,13 @@ TEST(ExtendToCurve, LargeSelectionGivesTheSegmentRuleInReadOrder) {
     const std::vector<std::string> got = Entries();
     EXPECT_EQ(got.size(), want.size());
     EXPECT_TRUE(got == want) << "entries differ from the one-by-one rule";
-    EXPECT_EQ(Jww.LineGate, nullptr);
     JwwDone();
   }
 }
 
-// Escape stops the writer while the helper thread may still be at work: the
-// list is emptied and the call returns with the helper joined.
+// Escape stops the writer of a large selection at the check it is down at:
+// the list is emptied (the closing lg and ly are the defaults, already
+// emitted ahead of "hd").
 TEST(ExtendToCurve, LargeSelectionStopsOnEscape) {
   const std::vector<std::string> file = large::File(40000);
   for (int downAt : {1, 5, 300}) {

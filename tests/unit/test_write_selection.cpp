@@ -1,10 +1,11 @@
-// The store writer in chunks on worker threads gives exactly what the
-// one-by-one walk gives: the same entries, the same progress texts and key
-// checks, the same attribute state afterwards, with and without overrides,
-// and the same list and closing records when Escape stops it at a chunk's
-// start or inside a chunk.
+// The store writer on a large drawing of every kind in a random order: what
+// it writes, read back and written again, gives the same entity records
+// (with and without overrides, which every entity then carries), and Escape
+// at any check leaves the attribute state of the entities written before it
+// and nothing but the closing records.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <sstream>
@@ -13,7 +14,6 @@
 
 #include "JwwGaibu.h"
 #include "out_entries.h"
-#include "writer.h"
 
 namespace {
 
@@ -153,61 +153,112 @@ class TProgress final : public TJwwProgress {
   Lines texts;
 };
 
-struct TResult {
-  Lines entries, progress;
-  std::string state;
-  int keyCalls = 0;
-};
-
 struct TOv {
   int32_t lg = -1, ly = -1, lc = -1, lt = -1, lw = -1, textLc = -1, cc = -1, lcEx = 0;
 };
 
-TResult Write(int threads, int32_t chunk, int downAt, TOv ov = {}) {
-  JwwSetParallelWrite(threads, 0, chunk);
-  Load();
-  TKeys keys(downAt);
-  TProgress progress;
-  JwwWriteAll(ov.lg, ov.ly, ov.lc, ov.lt, ov.lw, ov.textLc, ov.cc, ov.lcEx, &progress, &keys);
-  TResult r{Entries(), progress.texts, State(), keys.calls};
-  JwwDone();
-  JwwSetParallelWrite(-1, 16384);
-  return r;
+void WriteAll(const TOv& ov, TJwwProgress* progress = nullptr, TJwwKeys* keys = nullptr) {
+  JwwWriteAll(ov.lg, ov.ly, ov.lc, ov.lt, ov.lw, ov.textLc, ov.cc, ov.lcEx, progress, keys);
 }
 
-void ExpectSame(const TResult& got, const TResult& want) {
-  EXPECT_EQ(got.entries.size(), want.entries.size());
-  EXPECT_TRUE(got.entries == want.entries) << "entries differ";
-  EXPECT_EQ(got.progress, want.progress);
-  EXPECT_EQ(got.state, want.state);
-  EXPECT_EQ(got.keyCalls, want.keyCalls);
+// The file's lines of a list: an entry that ends in a double quote joined
+// with the next one.
+Lines FileOf(const Lines& entries) {
+  Lines lines;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    std::string l = entries[i];
+    if (!l.empty() && l.back() == '"' && i + 1 < entries.size()) l += entries[++i];
+    lines.push_back(l);
+  }
+  return lines;
 }
 
-TEST(ParallelWrite, SameAsOneByOne) {
+// The entity records of a list (texts joined with their strings) and the
+// polyline brackets that hold a line, without the attribute and flag
+// records.
+Lines EntityRecords(const Lines& entries) {
+  static const char* const kAttr[] = {"lg", "ly", "lc", "lt", "lw", "cn", "cc", "pn", "z"};
+  Lines v;
+  for (const std::string& l : FileOf(entries)) {
+    bool attr = false;
+    for (const char* a : kAttr) attr = attr || l.rfind(a, 0) == 0;
+    if (attr) continue;
+    // A polyline whose segments all have no length leaves an empty bracket,
+    // which reads back as nothing.
+    if (l == "#" && !v.empty() && v.back() == "pl") {
+      v.pop_back();
+      continue;
+    }
+    v.push_back(l);
+  }
+  return v;
+}
+
+TEST(WriteSelection, ReadBackAndWrittenAgainGivesTheSameRecords) {
   Load();
-  ASSERT_GT(Jww.RefCount, 3000);  // many chunks of 100 and of 300
+  ASSERT_GT(Jww.RefCount, 3000);
   JwwDone();
   const TOv overridden{3, 12, 10, 4, 2, 5, 2, 77};
   for (const TOv& ov : {TOv{}, overridden}) {
-    const TResult want = Write(0, 100, 0, ov);
-    for (int threads : {1, 3}) {
-      for (int32_t chunk : {100, 300, 2000}) {
-        SCOPED_TRACE(testing::Message() << "threads " << threads << ", chunk " << chunk
-                                        << ", overrides " << (ov.lg != -1));
-        ExpectSame(Write(threads, chunk, 0, ov), want);
+    SCOPED_TRACE(testing::Message() << "overrides " << (ov.lg != -1));
+    Load();
+    WriteAll(ov);
+    const Lines first = Entries();
+    JwwDone();
+    JwwInit();
+    for (const std::string& l : FileOf(first)) JwwParseLine(l);
+    JwwResetAttr();
+    WriteAll(ov);
+    const Lines second = Entries();
+    JwwDone();
+    const Lines a = EntityRecords(first), b = EntityRecords(second);
+    EXPECT_GT(a.size(), 3000u);
+    EXPECT_EQ(a.size(), b.size());
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
+      ASSERT_EQ(a[i], b[i]) << "entity record " << i << " differs once read back";
+    }
+    if (ov.lg != -1) {
+      // Forced: one layer group and layer, the extended colour 77 for the
+      // solids, the forced line type and width.
+      Lines f = FileOf(first);
+      f.resize(f.size() - 2);  // the closing lg and ly are the drawing's
+      for (const char* want : {"lg3", "lyC", "lc10 77", "lt4", "lw2"})
+        EXPECT_NE(std::find(f.begin(), f.end(), want), f.end()) << want;
+      for (const std::string& l : f) {
+        EXPECT_FALSE(l.rfind("lg", 0) == 0 && l != "lg3" && l != "lg0") << l;
+        EXPECT_FALSE(l.rfind("lt", 0) == 0 && l != "lt4") << l;
       }
     }
   }
 }
 
-TEST(ParallelWrite, EscapeStopsAsOneByOne) {
-  // Down at the n-th check, before entity 100 (n - 1): the first entity, inside
-  // the first chunk of 300, at the second chunk's start, and far on.
-  for (int downAt : {1, 2, 3, 4, 25}) {
+// Down at the n-th check, before entity 100 (n - 1): the state is that of
+// the entities before it written without a stop, the list holds at most the
+// closing lg and ly, and the checks and progress texts stop there.
+TEST(WriteSelection, EscapeLeavesTheStateOfTheEntitiesBefore) {
+  for (int downAt : {1, 2, 3, 4, 25, 40}) {
     SCOPED_TRACE(downAt);
-    const TResult want = Write(0, 300, downAt);
-    ASSERT_EQ(want.keyCalls, downAt);
-    ExpectSame(Write(3, 300, downAt), want);
+    Load();
+    TKeys keys(downAt);
+    TProgress progress;
+    WriteAll(TOv{}, &progress, &keys);
+    EXPECT_EQ(keys.calls, downAt);
+    ASSERT_EQ(progress.texts.size(), static_cast<std::size_t>(downAt));
+    EXPECT_NE(progress.texts.back().find(std::to_string(100 * (downAt - 1) + 1) + "\xEF\xBC\x8F" +
+                                         std::to_string(Jww.RefCount)),
+              std::string::npos);
+    const Lines stopped = Entries();
+    EXPECT_LE(stopped.size(), 2u);
+    for (const std::string& e : stopped)
+      EXPECT_TRUE(e.rfind("lg", 0) == 0 || e.rfind("ly", 0) == 0) << e;
+    const std::string state = State();
+    JwwDone();
+
+    Load();
+    Jww.RefCount = 100 * (downAt - 1);
+    WriteAll(TOv{});
+    EXPECT_EQ(State(), state);
+    JwwDone();
   }
 }
 

@@ -16,10 +16,13 @@
 #include "batch_reader.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string_view>
 
+#include "MyFunc.h"
 #include "file_io.h"
 
 namespace fs = std::filesystem;
@@ -56,6 +59,75 @@ void ForEachLine(char* p, char* const e, F&& f) {
     f(p, n);
     p = lf != nullptr ? lf + 1 : e;
   }
+}
+
+// Reads the run of decimal digits at d[i] on: m := m * 10^len + its value,
+// digits += len, i past the run. Eight bytes at a time: d must hold a
+// non-digit at or before the line's end, and 7 readable bytes after it (the
+// tokenizer's pad). More than 19 digits overflow m; the caller rejects
+// more than 15.
+//
+// A word's bytes minus '0' are digit values where they were digits; a
+// byte below '0' then has its high bit set and one above '9' sets it once
+// 0x76 is added. Borrows and carries only run upwards from a byte that is
+// not a digit, and only the lowest such byte is used. The run's digits,
+// shifted to the word's top with zeros below, are then combined in pairs,
+// fours and eights.
+inline void DigitRun(const char* d, std::size_t& i, std::uint64_t& m, std::size_t& digits) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  static constexpr std::uint64_t kPow10[9] = {1,      10,      100,      1000,     10000,
+                                       100000, 1000000, 10000000, 100000000};
+  for (;;) {
+    std::uint64_t w;
+    std::memcpy(&w, d + i, 8);
+    std::uint64_t x = w - kOnes * '0';
+    const std::uint64_t stop = (x | (x + kOnes * 0x76)) & (kOnes * 0x80);
+    const unsigned len = stop != 0 ? static_cast<unsigned>(std::countr_zero(stop)) >> 3 : 8;
+    if (len == 0) return;
+    x = (x << (8 * (8 - len))) & (kOnes * 0x0F);
+    x = (x * 2561) >> 8;
+    x = ((x & 0x00FF00FF00FF00FFu) * 6553601) >> 16;
+    x = ((x & 0x0000FFFF0000FFFFu) * 42949672960001u) >> 32;
+    m = m * kPow10[len] + (x & 0xFFFFFFFFu);
+    digits += len;
+    i += len;
+    if (len < 8) return;
+  }
+}
+
+// The common record, a line segment of four short decimals ("1 2.5 -3 .5"),
+// read without the token list: blanks before and between the four numbers,
+// none after them, each an optional minus, 1 to 15 digits and at most one
+// point. JwwTokenizeReals splits such a line into exactly these four tokens
+// and reads them with ShortDecimalValue, JwwPlainSegment then holds (the
+// first byte is a digit, a minus or a point) and the line goes to E14 with
+// the four values: the same values, by the same arithmetic. False, with
+// nothing changed, for any other line. d[n] must be a control byte and 7
+// bytes after it readable.
+bool SegmentLine(const char* const d, const std::size_t n, double (&v)[4]) {
+  std::size_t i = 0;
+  for (int k = 0; k < 4; ++k) {
+    if (k > 0) {
+      if (i == n || d[i] != ' ') return false;
+      ++i;
+    }
+    while (i < n && d[i] == ' ') ++i;
+    const bool negative = i < n && d[i] == '-';
+    if (negative) ++i;
+    std::uint64_t m = 0;
+    std::size_t digits = 0;
+    DigitRun(d, i, m, digits);
+    std::size_t scale = 0;
+    if (i < n && d[i] == '.') {
+      ++i;
+      const std::size_t before = digits;
+      DigitRun(d, i, m, digits);
+      scale = digits - before;
+    }
+    if (digits == 0 || digits > 15) return false;
+    v[k] = ShortDecimalValue(negative, m, scale);
+  }
+  return i == n;
 }
 
 // One line, split: the first rule that takes it.
@@ -131,6 +203,11 @@ class TBlockReader {
 
  private:
   void Apply(char* line, std::size_t n) {
+    double v[4];
+    if (SegmentLine(line, n, v)) {
+      JwwSegmentRecord(v[0], v[1], v[2], v[3]);
+      return;
+    }
     JwwTokenizeReals(line, n, t_);
     ApplyRules(t_);
   }

@@ -250,6 +250,40 @@ TEST_F(BlockReader, DenseAndWideLines) {
   EXPECT_EQ(Jww.LineCount, 2);
 }
 
+// Lines that look like line segments, the reader's common record, which it
+// reads without the token list: numbers of 0 to 20 digits with and without
+// a point and a minus, runs of blanks, three to five numbers, a trailing
+// blank, and now and then a byte that no plain number holds; the store is
+// that of each line through JwwParseLine, bit for bit.
+TEST_F(BlockReader, SegmentLinesAsTheTokenizerReadsThem) {
+  std::mt19937 rng(7);
+  const auto digits = [&](std::size_t n) {
+    std::string s;
+    for (std::size_t k = 0; k < n; ++k) s += static_cast<char>('0' + rng() % 10);
+    return s;
+  };
+  const std::string odd = "+eE.-x\t\"=\x82\xa0";
+  std::string bytes;
+  for (int line = 0; line < 20000; ++line) {
+    const int count = line % 10 == 0 ? 3 + static_cast<int>(rng() % 3) : 4;
+    std::string l(rng() % 3 == 0 ? rng() % 3 : 0, ' ');
+    for (int k = 0; k < count; ++k) {
+      if (k > 0) l += std::string(1 + (rng() % 5 == 0 ? rng() % 3 : 0), ' ');
+      if (rng() % 3 == 0) l += '-';
+      const std::size_t len = rng() % 8 == 0 ? rng() % 21 : rng() % 9;
+      std::string num = digits(len);
+      if (rng() % 2 == 0) num.insert(rng() % (num.size() + 1), ".");
+      if (rng() % 40 == 0) num.insert(rng() % (num.size() + 1), 1, odd[rng() % odd.size()]);
+      l += num;
+    }
+    if (rng() % 30 == 0) l += ' ';
+    bytes += l;
+    bytes += rng() % 2 ? "\r\n" : "\n";
+  }
+  ExpectSameStore(Put(bytes), {5, 61, 4096}, "segment lines");
+  EXPECT_GT(Jww.LineCount, 10000);
+}
+
 TEST_F(BlockReader, SubstituteByteEndsTheFile) {
   const std::string before = MixedFile(300, 3);
   const fs::path p = Put(before + "1 2 3 4\n5 6 \x1a" + "7 8\n" + MixedFile(300, 4));

@@ -76,7 +76,7 @@ void ForEachLine(char* p, char* const e, F&& f) {
 inline void DigitRun(const char* d, std::size_t& i, std::uint64_t& m, std::size_t& digits) {
   constexpr std::uint64_t kOnes = 0x0101010101010101u;
   static constexpr std::uint64_t kPow10[9] = {1,      10,      100,      1000,     10000,
-                                       100000, 1000000, 10000000, 100000000};
+                                              100000, 1000000, 10000000, 100000000};
   for (;;) {
     std::uint64_t w;
     std::memcpy(&w, d + i, 8);

@@ -103,13 +103,11 @@ struct TOverrides {
 
 // --- The per-kind writers ---------------------------------------------------
 
-void JwwWriteLine(int32_t index, int32_t i, int32_t& PlOpen, int32_t OvLg, int32_t OvLy,
-                  int32_t OvLc, int32_t OvLt, int32_t OvLw, TJwwWriter& w) {
-  TJwwStore& s = Jww;
-  if (!InTable(index, s.LineCount)) return;
-  const TJwwEntLine& e = s.Lines[index];
-  OutLayers(w, e.Head, OvLg, OvLy);
-  OutPen(w, e.Head, OvLc, OvLt, OvLw);
+namespace {
+
+// What a line, circle or arc writes after its lg, ly, lc, lt and lw.
+void LineRest(const TJwwEntLine& e, int32_t i, int32_t& PlOpen, TJwwWriter& w) {
+  const TJwwStore& s = Jww;
   if (e.Pl > 0 && e.Pl != PlOpen) {
     JwwOut(w, "pl");
     PlOpen = e.Pl;
@@ -129,6 +127,26 @@ void JwwWriteLine(int32_t index, int32_t i, int32_t& PlOpen, int32_t OvLg, int32
   if (PlOpen > 0) JwwOut(w, "#");
   PlOpen = 0;
 }
+void CircleRest(const TJwwEntCircle& e, TJwwWriter& w) {
+  JwwOutZ(e.Head.Zf, w);
+  if (w.Out) JwwOutCircle(e.X, e.Y, e.R, *w.Out);
+}
+void ArcRest(const TJwwEntArc& e, TJwwWriter& w) {
+  JwwOutZ(e.Head.Zf, w);
+  if (w.Out) JwwOutArc(e.X, e.Y, e.R, e.Ang1, e.Ang2, e.Flat, e.Tilt, *w.Out);
+}
+
+}  // namespace
+
+void JwwWriteLine(int32_t index, int32_t i, int32_t& PlOpen, int32_t OvLg, int32_t OvLy,
+                  int32_t OvLc, int32_t OvLt, int32_t OvLw, TJwwWriter& w) {
+  TJwwStore& s = Jww;
+  if (!InTable(index, s.LineCount)) return;
+  const TJwwEntLine& e = s.Lines[index];
+  OutLayers(w, e.Head, OvLg, OvLy);
+  OutPen(w, e.Head, OvLc, OvLt, OvLw);
+  LineRest(e, i, PlOpen, w);
+}
 
 void JwwWriteCircle(int32_t index, int32_t OvLg, int32_t OvLy, int32_t OvLc, int32_t OvLt,
                     int32_t OvLw, TJwwWriter& w) {
@@ -137,8 +155,7 @@ void JwwWriteCircle(int32_t index, int32_t OvLg, int32_t OvLy, int32_t OvLc, int
   const TJwwEntCircle& e = s.Circles[index];
   OutLayers(w, e.Head, OvLg, OvLy);
   OutPen(w, e.Head, OvLc, OvLt, OvLw);
-  JwwOutZ(e.Head.Zf, w);
-  if (w.Out) JwwOutCircle(e.X, e.Y, e.R, *w.Out);
+  CircleRest(e, w);
 }
 
 void JwwWriteArc(int32_t index, int32_t OvLg, int32_t OvLy, int32_t OvLc, int32_t OvLt,
@@ -148,8 +165,7 @@ void JwwWriteArc(int32_t index, int32_t OvLg, int32_t OvLy, int32_t OvLc, int32_
   const TJwwEntArc& e = s.Arcs[index];
   OutLayers(w, e.Head, OvLg, OvLy);
   OutPen(w, e.Head, OvLc, OvLt, OvLw);
-  JwwOutZ(e.Head.Zf, w);
-  if (w.Out) JwwOutArc(e.X, e.Y, e.R, e.Ang1, e.Ang2, e.Flat, e.Tilt, *w.Out);
+  ArcRest(e, w);
 }
 
 void JwwWriteText(int32_t index, int32_t OvLg, int32_t OvLy, int32_t OvTextLc, int32_t OvCc,
@@ -269,20 +285,70 @@ void JwwWriteSg(int32_t index, int32_t OvLg, int32_t OvLy, int32_t OvLc, int32_t
 
 namespace {
 
+// The pen (lg, ly, lc, lt, lw) of the line, circle or arc written just
+// before, if the entity before was one. A line, circle or arc with the same
+// pen right after it asks the same five attribute records for the same
+// values (the overrides are the same for the whole write), and asked again
+// such a record changes nothing: it emits, sets its value and clears its
+// flag only when the value or the flag asks for it, and lg's setting of ly's
+// flag comes only with an lg that emits. Its records from "pl" on are all
+// that it adds. This is most entities of a drawing.
+struct TPen {
+  bool Valid = false;
+  int32_t Lg = 0, Ly = 0, Lc = 0, Lt = 0, Lw = 0;
+  bool Same(const TJwwEntHead& h) const {
+    return Valid && h.Lg == Lg && h.Ly == Ly && h.Lc == Lc && h.Lt == Lt && h.Lw == Lw;
+  }
+  void Set(const TJwwEntHead& h) {
+    Valid = true;
+    Lg = h.Lg, Ly = h.Ly, Lc = h.Lc, Lt = h.Lt, Lw = h.Lw;
+  }
+};
+
 // Entity i of the read order.
-void WriteEntity(TJwwWriter& w, const TOverrides& ov, int32_t i, int32_t& PlOpen) {
-  const TJwwEntRef ref = Jww.Refs[i];
+void WriteEntity(TJwwWriter& w, const TOverrides& ov, int32_t i, int32_t& PlOpen, TPen& pen) {
+  const TJwwStore& s = Jww;
+  const TJwwEntRef ref = s.Refs[i];
   const int32_t x = ref.Index;
   switch (ref.Kind) {
     case JwwKindLine:
-      JwwWriteLine(x, i, PlOpen, ov.Lg, ov.Ly, ov.Lc, ov.Lt, ov.Lw, w);
-      break;
+      if (InTable(x, s.LineCount)) {
+        const TJwwEntLine& e = s.Lines[x];
+        if (pen.Same(e.Head)) {
+          LineRest(e, i, PlOpen, w);
+        } else {
+          JwwWriteLine(x, i, PlOpen, ov.Lg, ov.Ly, ov.Lc, ov.Lt, ov.Lw, w);
+          pen.Set(e.Head);
+        }
+      }
+      return;
     case JwwKindCircle:
-      JwwWriteCircle(x, ov.Lg, ov.Ly, ov.Lc, ov.Lt, ov.Lw, w);
-      break;
+      if (InTable(x, s.CircleCount)) {
+        const TJwwEntCircle& e = s.Circles[x];
+        if (pen.Same(e.Head)) {
+          CircleRest(e, w);
+        } else {
+          JwwWriteCircle(x, ov.Lg, ov.Ly, ov.Lc, ov.Lt, ov.Lw, w);
+          pen.Set(e.Head);
+        }
+      }
+      return;
     case JwwKindArc:
-      JwwWriteArc(x, ov.Lg, ov.Ly, ov.Lc, ov.Lt, ov.Lw, w);
+      if (InTable(x, s.ArcCount)) {
+        const TJwwEntArc& e = s.Arcs[x];
+        if (pen.Same(e.Head)) {
+          ArcRest(e, w);
+        } else {
+          JwwWriteArc(x, ov.Lg, ov.Ly, ov.Lc, ov.Lt, ov.Lw, w);
+          pen.Set(e.Head);
+        }
+      }
+      return;
+    default:
       break;
+  }
+  pen.Valid = false;
+  switch (ref.Kind) {
     case JwwKindText:
       JwwWriteText(x, ov.Lg, ov.Ly, ov.TextLc, ov.Cc, w);
       break;
@@ -338,13 +404,14 @@ void JwwWriteAll(int32_t OvLg, int32_t OvLy, int32_t OvLc, int32_t OvLt, int32_t
   const TOverrides ov{OvLg, OvLy, OvLc, OvLt, OvLw, OvTextLc, OvCc, OvLcEx};
   TJwwWriter& w = JwwMainWriter();
   int32_t PlOpen = 0;
+  TPen pen;
   const int32_t total = s.RefCount;
   for (int32_t i = 0; i < total; ++i) {
     if (i % 100 == 0 && StopAt(i, total, Progress, Keys)) {
       JwwClearOut();
       break;
     }
-    WriteEntity(w, ov, i, PlOpen);
+    WriteEntity(w, ov, i, PlOpen, pen);
   }
   // The host's layer group and layer again, also after a stop.
   JwwOutLg(s.DefLg);

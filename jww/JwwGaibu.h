@@ -301,6 +301,11 @@ class JwwTable {
     if (count % JwwTableStep == 1) blocks_.push_back(std::make_unique<T[]>(JwwTableStep));
   }
   void Clear() { blocks_.clear(); }
+  // Room in the list of blocks for `count` entries, so that growing up to
+  // them moves nothing; no block is allocated.
+  void Reserve(int32_t count) {
+    blocks_.reserve(static_cast<std::size_t>(count / JwwTableStep) + 1);
+  }
 
  private:
   std::vector<std::unique_ptr<T[]>> blocks_;
@@ -336,6 +341,10 @@ class JwwRefList {
   // Makes room for entry `count` - 1, as JwwTable::Grow does.
   void Grow(int32_t count) {
     if (count % JwwTableStep == 1) blocks_.push_back(std::make_unique<TBlock>());
+  }
+  // As JwwTable::Reserve.
+  void Reserve(int32_t count) {
+    blocks_.reserve(static_cast<std::size_t>(count / JwwTableStep) + 1);
   }
   // Entry i (below Capacity()) becomes `ref`.
   void Set(int32_t i, TJwwEntRef ref);

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -242,6 +243,13 @@ bool JwwReadBlocks(const fs::path& path, std::size_t block) {
   if (!io.OpenRead(path)) return false;
   bool ok = false;
   try {
+    // The read-order list and the line table, sized up front for the most
+    // entities the file can hold (a record takes at least 8 bytes with its
+    // line end), so that their lists of blocks never move.
+    const std::uintmax_t most = io.SizeHint(path) / 8;
+    const auto count = static_cast<int32_t>(most < INT32_MAX ? most : INT32_MAX);
+    Jww.Refs.Reserve(count);
+    Jww.Lines.Reserve(count);
     TBlockReader reader(io, block);
     ok = reader.Run();
   } catch (...) {

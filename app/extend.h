@@ -4,6 +4,7 @@
 #pragma once
 
 #include "JwwGaibu.h"
+#include "MyFunc.h"
 
 // The curve the segments are extended to: an ellipse with the semi-axis R
 // along the tilt direction (radians) and K * R across it; a circle has K 1.
@@ -11,9 +12,26 @@ struct TExtendCurve {
   double Cx = 0, Cy = 0, R = 0, K = 1, Tilt = 0;
 };
 
+// The curve made ready for the segment rule: what the rule works out from
+// the curve alone (the ellipse's turns and flatness, the limit R - 1e-8 in
+// the wide type, the reach of the far-outside test, whether the written-out
+// circle routines apply), worked out once for all segments.
+struct TPreparedCurve {
+  TExtendCurve Curve;
+  TPreparedEllipse Ellipse;
+  JwwWide Limit = 0;      // R - 1e-8: an endpoint inside is nearer than this
+  double Reach = 0;       // |R| max(1, |K|), NaN for a NaN curve
+  double ReachScale = 0;  // Reach + |Cx| + |Cy|: the far-outside test's slack
+  bool Flat = false;      // K exactly 0: no inside, nothing changes
+  bool Circle = false;    // K 1, tilt 0, all finite: CircleCross and CircleDist
+};
+TPreparedCurve PrepareCurve(const TExtendCurve& curve);
+
 // The curve of the selection: the first arc or ellipse record, else the
-// first circle record. False when the store holds neither.
+// first circle record. False when the store holds neither. The second form
+// gives it ready for the segment rule.
 bool ExtendCurveOf(const TJwwStore& store, TExtendCurve& curve);
+bool ExtendCurveOf(const TJwwStore& store, TPreparedCurve& curve);
 
 // The segment rule for one segment. itemIndex 0 keeps the endpoint nearer
 // the centre fixed, any other value the farther one. Returns true and
@@ -21,8 +39,18 @@ bool ExtendCurveOf(const TJwwStore& store, TExtendCurve& curve);
 // (by more than 1e-8) and its line meets the curve; otherwise, and also
 // when the curve is flat (K exactly 0) or the new endpoint would not be a
 // finite number, the endpoints stay as they are and the result is false.
+// The form with a plain curve prepares it on every call.
+bool ExtendSegment(const TPreparedCurve& curve, int itemIndex, double& x1, double& y1, double& x2,
+                   double& y2);
 bool ExtendSegment(const TExtendCurve& curve, int itemIndex, double& x1, double& y1, double& x2,
                    double& y2);
+
+// The same rule through the general geometry alone (LineEllipseCross and
+// EllipticDist with the curve's five values, no far-outside test, no
+// written-out circle): the oracle that the tests and the fuzzer hold
+// ExtendSegment to, bit for bit.
+bool ExtendSegmentGeneral(const TExtendCurve& curve, int itemIndex, double& x1, double& y1,
+                          double& x2, double& y2);
 
 // The records that OK emits ahead of "hd": "bz" when the exchange file had
 // it, then lg, ly, lc, lt and lw of the drawing's defaults (all five, since

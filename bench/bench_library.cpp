@@ -150,7 +150,7 @@ BENCHMARK(BM_WriteAll)->Unit(benchmark::kMillisecond);
 void BM_SegmentRule(benchmark::State& state) {
   JwwInit();
   JwwReadFile(Sample().File);
-  TExtendCurve curve;
+  TPreparedCurve curve;  // made once, as the operation does
   ExtendCurveOf(Jww, curve);
   std::vector<TJwwEntLine> lines;
   for (int32_t i = 0; i < Jww.LineCount; ++i) lines.push_back(Jww.Lines[i]);

@@ -7,9 +7,11 @@
 //   3. the endpoint to move is chosen by the plain distances from the centre
 //      and the fixed side; it goes to the nearer meeting point, I1 on a tie;
 // and, as the operation mends: a flat curve (K exactly 0) and an endpoint
-// that would not be a finite number change nothing. The operation may take
-// shortcuts (a segment far outside the curve); the results must be the same
-// to the last bit.
+// that would not be a finite number change nothing. The operation prepares
+// the curve once and takes shortcuts (a segment far outside the curve, the
+// inside test before the intersection, written-out routines for a circle);
+// its results, and those of ExtendSegmentGeneral, must be the same to the
+// last bit.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -89,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const double x1 = in.Next(), y1 = in.Next(), x2 = in.Next(), y2 = in.Next();
 
   double a1 = x1, b1 = y1, a2 = x2, b2 = y2;
-  const bool got = ExtendSegment(c, item, a1, b1, a2, b2);
+  const bool got = ExtendSegment(PrepareCurve(c), item, a1, b1, a2, b2);
   double r1 = x1, s1 = y1, r2 = x2, s2 = y2;
   const bool want = RefSegment(c, item, r1, s1, r2, s2);
   FUZZ_CHECK(
@@ -97,5 +99,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       got ? "a segment changed that the rule leaves" : "a segment left that the rule changes", "");
   FUZZ_CHECK(Same(a1, r1) && Same(b1, s1) && Same(a2, r2) && Same(b2, s2),
              "the segment's new endpoints differ from the rule's", "");
+  double g1 = x1, h1 = y1, g2 = x2, h2 = y2;
+  const bool general = ExtendSegmentGeneral(c, item, g1, h1, g2, h2);
+  FUZZ_CHECK(general == want && Same(g1, r1) && Same(h1, s1) && Same(g2, r2) && Same(h2, s2),
+             "ExtendSegmentGeneral differs from the rule", "");
   return 0;
 }

@@ -47,6 +47,70 @@ inline double TurnY(double x, double y, double cx, double cy, TTurn t) {
                   t.C * (static_cast<JwwWide>(y) - cy));
 }
 
+// The flatness that EllipticDist divides by: k, but at least 1e-8.
+inline JwwWide DistFlatness(double k) {
+  return k < kGrid ? kGrid : static_cast<JwwWide>(k);
+}
+
+// No line meets the ellipse: |r| < 1e-8 (or r NaN), or the flatness is
+// exactly 0, for which the ellipse's frame does not exist.
+inline bool NoCross(double r, double k) {
+  return !(std::fabs(static_cast<JwwWide>(r)) >= kGrid) || k == 0;
+}
+
+// EllipticDist once the values that depend on the ellipse alone are known.
+double DistIn(double x, double y, double cx, double cy, JwwWide kk, TTurn into) {
+  const double ox = TurnX(x, y, cx, cy, into);
+  const double oy = TurnY(x, y, cx, cy, into);
+  const double u = ToDouble(static_cast<JwwWide>(ox) - cx);         // to double
+  const double v = ToDouble((static_cast<JwwWide>(oy) - cy) / kk);  // to double
+  return PointDist(u, v, 0, 0);
+}
+
+// LineEllipseCross past its degenerate radius and flatness, once the values
+// that depend on the ellipse alone are known.
+int CrossIn(double x1, double y1, double x2, double y2, double cx, double cy, double r, double k,
+            TTurn into, TTurn back, double& ix1, double& iy1, double& ix2, double& iy2) {
+  const auto endpoints = [&] {
+    ix1 = x1;
+    iy1 = y1;
+    ix2 = x2;
+    iy2 = y2;
+    return 0;
+  };
+  const JwwWide kw = k;
+  const double p1x = ToDouble(static_cast<JwwWide>(x1) - cx);
+  const double p1y = ToDouble(static_cast<JwwWide>(y1) - cy);
+  const double p2x = ToDouble(static_cast<JwwWide>(x2) - cx);
+  const double p2y = ToDouble(static_cast<JwwWide>(y2) - cy);
+  const double a1x = TurnX(p1x, p1y, 0, 0, into);
+  const double a1y = ToDouble(TurnY(p1x, p1y, 0, 0, into) / kw);  // to double
+  const double a2x = TurnX(p2x, p2y, 0, 0, into);
+  const double a2y = ToDouble(TurnY(p2x, p2y, 0, 0, into) / kw);  // to double
+  if (!Finite(a1x, a1y, a2x, a2y)) return endpoints();
+
+  double b1x = a1x, b1y = a1y, b2x = a2x, b2y = a2y;
+  const int count = LineCircleCross(a1x, a1y, a2x, a2y, 0, 0, r, b1x, b1y, b2x, b2y);
+
+  const double s1 = ToDouble(b1y * kw);
+  const double s2 = ToDouble(b2y * kw);
+  const double o1x = ToDouble(static_cast<JwwWide>(TurnX(b1x, s1, 0, 0, back)) + cx);
+  const double o1y = ToDouble(static_cast<JwwWide>(TurnY(b1x, s1, 0, 0, back)) + cy);
+  const double o2x = ToDouble(static_cast<JwwWide>(TurnX(b2x, s2, 0, 0, back)) + cx);
+  const double o2y = ToDouble(static_cast<JwwWide>(TurnY(b2x, s2, 0, 0, back)) + cy);
+  if (!Finite(o1x, o1y, o2x, o2y)) return endpoints();
+  ix1 = o1x;
+  iy1 = o1y;
+  ix2 = o2x;
+  iy2 = o2y;
+  return count;
+}
+
+// x * 1 + 0 - 0 * y for finite x and y: x, with a zero made +0.
+inline double PlusZero(double x) {
+  return x == 0 ? 0.0 : x;
+}
+
 }  // namespace
 
 // sqrt((x2 - x1)^2 + (y2 - y1)^2). Never overflows inside: the wide type
@@ -92,12 +156,7 @@ double RotateY(double x, double y, double cx, double cy, double angle) {
 // 1e-8. For a point so far across a very flat ellipse that the distance
 // exceeds the double range the result is +inf, which still reads as outside.
 double EllipticDist(double x, double y, double cx, double cy, double k, double tilt) {
-  const JwwWide kk = k < kGrid ? kGrid : static_cast<JwwWide>(k);
-  double ox = 0, oy = 0;
-  RotatePoint(x, y, cx, cy, -tilt, ox, oy);
-  const double u = ToDouble(static_cast<JwwWide>(ox) - cx);         // to double
-  const double v = ToDouble((static_cast<JwwWide>(oy) - cy) / kk);  // to double
-  return PointDist(u, v, 0, 0);
+  return DistIn(x, y, cx, cy, DistFlatness(k), TurnOf(-tilt));
 }
 
 // The whole line through P1 and P2 against the circle (cx, cy, r).
@@ -172,41 +231,104 @@ int LineCircleCross(double x1, double y1, double x2, double y2, double cx, doubl
 // which is the line through P1 along the tilt direction.
 int LineEllipseCross(double x1, double y1, double x2, double y2, double cx, double cy, double r,
                      double k, double tilt, double& ix1, double& iy1, double& ix2, double& iy2) {
-  const auto endpoints = [&] {
+  if (NoCross(r, k)) {
     ix1 = x1;
     iy1 = y1;
     ix2 = x2;
     iy2 = y2;
     return 0;
-  };
-  if (!(std::fabs(static_cast<JwwWide>(r)) >= kGrid) || k == 0) return endpoints();
+  }
+  return CrossIn(x1, y1, x2, y2, cx, cy, r, k, TurnOf(-tilt), TurnOf(tilt), ix1, iy1, ix2, iy2);
+}
 
-  const JwwWide kw = k;
-  const double p1x = ToDouble(static_cast<JwwWide>(x1) - cx);
-  const double p1y = ToDouble(static_cast<JwwWide>(y1) - cy);
-  const double p2x = ToDouble(static_cast<JwwWide>(x2) - cx);
-  const double p2y = ToDouble(static_cast<JwwWide>(y2) - cy);
+// --- The same routines for many segments against one curve --------------
+//
+// Each value stored here is the expression the general routine evaluates on
+// every call, with the same operands: the prepared routines hand them to the
+// same code (DistIn, CrossIn), so their results are the general ones.
+
+TPreparedEllipse PrepareEllipse(double cx, double cy, double r, double k, double tilt) {
+  TPreparedEllipse e;
+  e.Cx = cx;
+  e.Cy = cy;
+  e.R = r;
+  e.K = k;
+  e.Tilt = tilt;
   const TTurn into = TurnOf(-tilt);
-  const double a1x = TurnX(p1x, p1y, 0, 0, into);
-  const double a1y = ToDouble(TurnY(p1x, p1y, 0, 0, into) / kw);  // to double
-  const double a2x = TurnX(p2x, p2y, 0, 0, into);
-  const double a2y = ToDouble(TurnY(p2x, p2y, 0, 0, into) / kw);  // to double
-  if (!Finite(a1x, a1y, a2x, a2y)) return endpoints();
+  const TTurn back = TurnOf(tilt);
+  e.IntoC = into.C;
+  e.IntoS = into.S;
+  e.BackC = back.C;
+  e.BackS = back.S;
+  e.DistK = DistFlatness(k);
+  e.NoCross = NoCross(r, k);
+  return e;
+}
 
+int LineEllipseCross(const TPreparedEllipse& e, double x1, double y1, double x2, double y2,
+                     double& ix1, double& iy1, double& ix2, double& iy2) {
+  if (e.NoCross) {
+    ix1 = x1;
+    iy1 = y1;
+    ix2 = x2;
+    iy2 = y2;
+    return 0;
+  }
+  return CrossIn(x1, y1, x2, y2, e.Cx, e.Cy, e.R, e.K, {e.IntoC, e.IntoS}, {e.BackC, e.BackS}, ix1,
+                 iy1, ix2, iy2);
+}
+
+double EllipticDist(const TPreparedEllipse& e, double x, double y) {
+  return DistIn(x, y, e.Cx, e.Cy, e.DistK, {e.IntoC, e.IntoS});
+}
+
+// --- The circle without tilt ---------------------------------------------
+//
+// The common curve is a circle, or a circular arc: flatness exactly 1, tilt
+// 0. LineEllipseCross and EllipticDist then turn every point by an angle of
+// zero, whose cosine is exactly 1 and whose sine is a zero; the two routines
+// below are their arithmetic written out for those values, without the
+// wide-type turns. Each step is the same operation on the same operands in
+// the same type, so the results are the same bit for bit; only the sign of
+// a zero can differ where the turn produced +0 from -0, which is reproduced
+// where it reaches another routine (PlusZero) and is invisible elsewhere (a
+// square). Finite arguments only.
+
+// LineEllipseCross with k = 1 and tilt = 0; the results are written only
+// when the count is not 0.
+int CircleCross(double x1, double y1, double x2, double y2, double cx, double cy, double r,
+                double& ix1, double& iy1, double& ix2, double& iy2) {
+  if (!(std::fabs(static_cast<JwwWide>(r)) >= kGrid)) return 0;
+  // Into the frame: the offsets, turned by 0 and divided by 1.
+  const double a1x = PlusZero(ToDouble(static_cast<JwwWide>(x1) - cx));
+  const double a1y = PlusZero(ToDouble(static_cast<JwwWide>(y1) - cy));
+  const double a2x = PlusZero(ToDouble(static_cast<JwwWide>(x2) - cx));
+  const double a2y = PlusZero(ToDouble(static_cast<JwwWide>(y2) - cy));
+  if (!Finite(a1x, a1y, a2x, a2y)) return 0;
   double b1x = a1x, b1y = a1y, b2x = a2x, b2y = a2y;
   const int count = LineCircleCross(a1x, a1y, a2x, a2y, 0, 0, r, b1x, b1y, b2x, b2y);
-
-  const double s1 = ToDouble(b1y * kw);
-  const double s2 = ToDouble(b2y * kw);
-  const TTurn back = TurnOf(tilt);
-  const double o1x = ToDouble(static_cast<JwwWide>(TurnX(b1x, s1, 0, 0, back)) + cx);
-  const double o1y = ToDouble(static_cast<JwwWide>(TurnY(b1x, s1, 0, 0, back)) + cy);
-  const double o2x = ToDouble(static_cast<JwwWide>(TurnX(b2x, s2, 0, 0, back)) + cx);
-  const double o2y = ToDouble(static_cast<JwwWide>(TurnY(b2x, s2, 0, 0, back)) + cy);
-  if (!Finite(o1x, o1y, o2x, o2y)) return endpoints();
+  if (count == 0) return 0;
+  // Back: times 1, turned by 0, plus the centre.
+  const double o1x = ToDouble(static_cast<JwwWide>(PlusZero(b1x)) + cx);
+  const double o1y = ToDouble(static_cast<JwwWide>(PlusZero(b1y)) + cy);
+  const double o2x = ToDouble(static_cast<JwwWide>(PlusZero(b2x)) + cx);
+  const double o2y = ToDouble(static_cast<JwwWide>(PlusZero(b2y)) + cy);
+  if (!Finite(o1x, o1y, o2x, o2y)) return 0;
   ix1 = o1x;
   iy1 = o1y;
   ix2 = o2x;
   iy2 = o2y;
   return count;
+}
+
+// EllipticDist with k = 1 and tilt = 0: the point turned by 0 about the
+// centre, its offset, and PointDist of that offset from (0, 0).
+double CircleDist(double x, double y, double cx, double cy) {
+  const double ox = ToDouble((static_cast<JwwWide>(x) - cx) + cx);
+  const double oy = ToDouble(static_cast<JwwWide>(cy) + (static_cast<JwwWide>(y) - cy));
+  const double u = ToDouble(static_cast<JwwWide>(ox) - cx);
+  const double v = ToDouble(static_cast<JwwWide>(oy) - cy);
+  const JwwWide du = static_cast<JwwWide>(0) - u;
+  const JwwWide dv = static_cast<JwwWide>(0) - v;
+  return ToDouble(std::sqrt(du * du + dv * dv));
 }

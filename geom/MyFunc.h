@@ -29,6 +29,45 @@ int LineCircleCross(double x1, double y1, double x2, double y2, double cx, doubl
 int LineEllipseCross(double x1, double y1, double x2, double y2, double cx, double cy, double r,
                      double k, double tilt, double& ix1, double& iy1, double& ix2, double& iy2);
 
+// An ellipse made ready for many lines and points: what LineEllipseCross
+// and EllipticDist work out from the ellipse alone (the cosine and sine of
+// the tilt and of its negative, the flatness EllipticDist divides by, the
+// degenerate radius and flatness), worked out once by PrepareEllipse with
+// the same functions of the same arguments. The routines that take it give
+// the results of the general ones, bit for bit. Change a field and it must
+// be prepared again.
+struct TPreparedEllipse {
+  double Cx = 0, Cy = 0, R = 0, K = 1, Tilt = 0;
+  JwwWide IntoC = 1, IntoS = 0;  // cos and sin of -Tilt: into the ellipse's frame
+  JwwWide BackC = 1, BackS = 0;  // cos and sin of Tilt: back out of it
+  JwwWide DistK = 1;             // K, but at least 1e-8 (EllipticDist)
+  bool NoCross = true;           // |R| < 1e-8, R NaN or K exactly 0: no line meets it
+};
+TPreparedEllipse PrepareEllipse(double cx, double cy, double r, double k, double tilt);
+
+// LineEllipseCross(x1, y1, x2, y2, e.Cx, e.Cy, e.R, e.K, e.Tilt, ...), with
+// its degenerate cases and results.
+int LineEllipseCross(const TPreparedEllipse& e, double x1, double y1, double x2, double y2,
+                     double& ix1, double& iy1, double& ix2, double& iy2);
+// EllipticDist(x, y, e.Cx, e.Cy, e.K, e.Tilt).
+double EllipticDist(const TPreparedEllipse& e, double x, double y);
+
+// The circle (cx, cy, r) as the ellipse of flatness 1 and tilt 0:
+// LineEllipseCross and EllipticDist for those values with their arithmetic
+// written out, without the turns by an angle of zero.
+//
+// Finite arguments only (every coordinate, the centre and r): the caller
+// sends anything else to the general routines. For such arguments:
+// - CircleCross gives the count of LineEllipseCross(..., r, 1, 0, ...) and,
+//   when the count is not 0, its four results bit for bit; with count 0
+//   (|r| < 1e-8, a line that misses, an intersection beyond the double
+//   range) the results are left as the caller passed them, where the
+//   general routine would set them to P1 and P2.
+// - CircleDist gives EllipticDist(x, y, cx, cy, 1, 0) bit for bit.
+int CircleCross(double x1, double y1, double x2, double y2, double cx, double cy, double r,
+                double& ix1, double& iy1, double& ix2, double& iy2);
+double CircleDist(double x, double y, double cx, double cy);
+
 // Numbers read from the exchange file: strict syntax, 0 for an empty or
 // malformed text, no locale.
 int32_t TextToInt(std::string_view text);

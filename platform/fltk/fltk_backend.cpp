@@ -45,6 +45,26 @@ namespace ui {
 
 namespace {
 
+// The Escape key as last read from the X server. The store writer asks for
+// it every 100 entities, and each read is a round trip to the server (about
+// 10,000 of them on a million entities), so an answer read less than
+// kEscapeFresh ago is given again; the write still stops within a few
+// milliseconds of the key going down. A click on a button (OK starting the
+// operation among them) forgets it, so the first check of the write reads
+// the key afresh: Escape held down when OK is pressed stops the write
+// before its first entity.
+struct EscapeState {
+  bool Known = false;
+  bool Down = false;
+  std::chrono::steady_clock::time_point ReadAt;
+};
+EscapeState g_escape;
+constexpr auto kEscapeFresh = std::chrono::milliseconds(4);
+
+void ForgetEscape() {
+  g_escape.Known = false;
+}
+
 std::string g_title;
 
 struct Extents {
@@ -388,6 +408,7 @@ struct TForm::Impl {
 
   static void ButtonClicked(Fl_Widget* w, void* impl) {
     auto* self = static_cast<Impl*>(impl);
+    ForgetEscape();  // what the click starts reads the key afresh
     for (std::size_t i = 0; i < self->Widgets.size(); ++i) {
       if (self->Widgets[i] == w) {
         const std::string name = self->Names[i];
@@ -605,12 +626,16 @@ Point CursorPos() {
 }
 
 bool EscapeDown() {
+  const auto now = std::chrono::steady_clock::now();
+  if (g_escape.Known && now - g_escape.ReadAt < kEscapeFresh) return g_escape.Down;
   fl_open_display();
   char keys[32] = {};
   XQueryKeymap(fl_display, keys);
   const KeyCode code = XKeysymToKeycode(fl_display, XK_Escape);
-  if (code == 0) return false;
-  return (static_cast<unsigned char>(keys[code / 8]) & (1u << (code % 8))) != 0;
+  const bool down =
+      code != 0 && (static_cast<unsigned char>(keys[code / 8]) & (1u << (code % 8))) != 0;
+  g_escape = {true, down, now};
+  return down;
 }
 
 }  // namespace ui

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <random>
 
 #include "MyFunc.h"
 
@@ -365,6 +367,72 @@ TEST(LineEllipseCross, AVeryFlatEllipseStillCrossesAlongItsAxis) {
   EXPECT_EQ(h.count, 0);
   EXPECT_NEAR(h.y1, 1, 1e-15);
   EXPECT_TRUE(std::isfinite(h.x1) && std::isfinite(h.x2));
+}
+
+// --- Prepared ellipses and the written-out circle ---------------------------
+
+bool SameBits(const Hits& a, const Hits& b) {
+  return a.count == b.count && std::memcmp(&a.x1, &b.x1, sizeof(double)) == 0 &&
+         std::memcmp(&a.y1, &b.y1, sizeof(double)) == 0 &&
+         std::memcmp(&a.x2, &b.x2, sizeof(double)) == 0 &&
+         std::memcmp(&a.y2, &b.y2, sizeof(double)) == 0;
+}
+bool SameBits(double a, double b) {
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// An ellipse prepared once gives what the general routines give on every
+// call, bit for bit, degenerate ellipses (tiny, flat, NaN radius) included;
+// the circle routines give it for flatness 1 and tilt 0 wherever their
+// results are defined (count not 0; the distance always).
+TEST(PreparedEllipse, GivesWhatTheGeneralRoutinesGive) {
+  struct Curve {
+    double cx, cy, r, k, tilt;
+  } const curves[] = {
+      {0, 0, 10, 1, 0},         {-0.0, 0, 10, 1, -0.0},
+      {123.5, -7, 3, 0.5, 0.3}, {1e9, -1e9, 5e3, 2, 1.5707963267948966},
+      {0, 0, 10, -0.7, -2.5},   {0, 0, 10, 0, 1},
+      {0, 0, 5e-9, 1, 0},       {0, 0, kNaN, 1, 0},
+      {0, 0, 1, 1e-300, 0.2},   {2, 3, -4, 1, 0},
+  };
+  std::mt19937_64 rng(7);
+  std::uniform_real_distribution<double> unit(-1, 1);
+  for (const Curve& c : curves) {
+    SCOPED_TRACE(testing::Message() << "r " << c.r << " k " << c.k << " tilt " << c.tilt);
+    const TPreparedEllipse e = PrepareEllipse(c.cx, c.cy, c.r, c.k, c.tilt);
+    const bool circle = c.k == 1 && c.tilt == 0 && std::isfinite(c.r);
+    const double size = std::isfinite(c.r) ? std::fabs(c.r) * 3 + 1 : 1;
+    for (int i = 0; i < 2000; ++i) {
+      double p[4];
+      for (double& v : p) v = unit(rng) * size;
+      if (i % 4 == 1) p[1] = p[3];               // horizontal: an angle of exactly 0
+      if (i % 4 == 2) p[2] = p[0], p[3] = p[1];  // zero length
+      if (i % 8 == 3) p[0] = p[1] = 0;           // zeros of the offsets
+      const double x1 = c.cx + p[0], y1 = c.cy + p[1], x2 = c.cx + p[2], y2 = c.cy + p[3];
+
+      const Hits general = Ellipse(x1, y1, x2, y2, c.cx, c.cy, c.r, c.k, c.tilt);
+      Hits prepared{0, kUntouched, kUntouched, kUntouched, kUntouched};
+      prepared.count =
+          LineEllipseCross(e, x1, y1, x2, y2, prepared.x1, prepared.y1, prepared.x2, prepared.y2);
+      ASSERT_TRUE(SameBits(general, prepared))
+          << std::hexfloat << x1 << " " << y1 << " " << x2 << " " << y2;
+      const double dist = EllipticDist(x1, y1, c.cx, c.cy, c.k, c.tilt);
+      ASSERT_TRUE(SameBits(dist, EllipticDist(e, x1, y1))) << std::hexfloat << x1 << " " << y1;
+
+      if (!circle) continue;
+      Hits written{0, kUntouched, kUntouched, kUntouched, kUntouched};
+      written.count = CircleCross(x1, y1, x2, y2, c.cx, c.cy, c.r, written.x1, written.y1,
+                                  written.x2, written.y2);
+      ASSERT_EQ(written.count, general.count);
+      if (written.count == 0) {
+        EXPECT_EQ(written.x1, kUntouched);  // left as passed
+      } else {
+        ASSERT_TRUE(SameBits(general, written))
+            << std::hexfloat << x1 << " " << y1 << " " << x2 << " " << y2;
+      }
+      ASSERT_TRUE(SameBits(dist, CircleDist(x1, y1, c.cx, c.cy)));
+    }
+  }
 }
 
 }  // namespace

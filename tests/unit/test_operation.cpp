@@ -3,6 +3,7 @@
 // runs of the dialog through the headless backend, compared byte for byte.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -113,30 +114,36 @@ TEST(ExtendSegment, EndsInsideBeyondTheRadiusOfAnEllipse) {
   }
 }
 
-}  // namespace
-bool ExtendSegmentGeneral(const TExtendCurve& curve, int itemIndex, double& x1, double& y1,
-                          double& x2, double& y2);
-namespace {
-
-// A circle without tilt takes written-out routines; they must give what the
-// general ellipse routines give, bit for bit, on every kind of segment:
+// The operation prepares the curve once, skips segments far outside, asks
+// whether an endpoint is inside before it intersects, and takes written-out
+// routines for a circle without tilt. It must give what the rule through the
+// general ellipse routines gives, bit for bit, on every kind of segment:
 // random ones inside, across and outside, through the centre, on the axes
-// (zeros of both signs), tangents, zero length, tiny and huge circles and
-// centres far from the origin.
-TEST(ExtendSegment, CircleGivesWhatTheEllipseRoutinesGive) {
+// (zeros of both signs), tangents, zero length, tiny and huge curves,
+// centres far from the origin, and ellipses flat, long, mirrored (negative
+// flatness) and tilted, with the prepared record made once per curve.
+TEST(ExtendSegment, PreparedCurveGivesWhatTheGeneralRoutinesGive) {
   std::mt19937_64 rng(2024);
   std::uniform_real_distribution<double> unit(-1, 1);
   const double radii[] = {5000, 1, 1e-7, 3e5, -10};
   const double centres[] = {0, -0.0, 123.456, -1e9, 1e15};
   const double snaps[] = {0, -0.0, 1, -1};
+  struct Shape {
+    double k, tilt;
+    int segments;
+  } const shapes[] = {
+      {1, 0, 3000},       {1, -0.0, 3000}, {0.5, 0.3, 1000}, {3, 1.5707963267948966, 1000},
+      {-0.7, -2.5, 1000}, {1, 1e-3, 1000}, {1e-9, 0.7, 1000}};
   int changed = 0, cases = 0;
   for (double r : radii) {
     for (double c : centres) {
-      for (double tilt : {0.0, -0.0}) {
-        const TExtendCurve curve{c, -c, r, 1, tilt};
-        for (int i = 0; i < 3000; ++i) {
+      for (const Shape& shape : shapes) {
+        const TExtendCurve curve{c, -c, r, shape.k, shape.tilt};
+        const TPreparedCurve prepared = PrepareCurve(curve);
+        const double size = std::fabs(r) * std::max(1.0, std::fabs(shape.k));
+        for (int i = 0; i < shape.segments; ++i) {
           double p[4];
-          for (double& v : p) v = unit(rng) * std::fabs(r) * 3;
+          for (double& v : p) v = unit(rng) * size * 3;
           switch (i % 8) {
             case 1:  // on the y axis
               p[0] = snaps[i % 4];
@@ -181,13 +188,14 @@ TEST(ExtendSegment, CircleGivesWhatTheEllipseRoutinesGive) {
           const double x2 = at(p[2], curve.Cx), y2 = at(p[3], curve.Cy);
           for (int item : {0, 1}) {
             double a[4] = {x1, y1, x2, y2}, b[4] = {x1, y1, x2, y2};
-            const bool ra = ExtendSegment(curve, item, a[0], a[1], a[2], a[3]);
+            const bool ra = ExtendSegment(prepared, item, a[0], a[1], a[2], a[3]);
             const bool rb = ExtendSegmentGeneral(curve, item, b[0], b[1], b[2], b[3]);
             ++cases;
             changed += ra;
             if (ra != rb || std::memcmp(a, b, sizeof a) != 0) {
-              ADD_FAILURE() << std::hexfloat << "r " << r << " c " << c << " segment " << x1 << " "
-                            << y1 << " " << x2 << " " << y2 << " item " << item;
+              ADD_FAILURE() << std::hexfloat << "r " << r << " k " << shape.k << " tilt "
+                            << shape.tilt << " c " << c << " segment " << x1 << " " << y1 << " "
+                            << x2 << " " << y2 << " item " << item;
               return;
             }
           }

@@ -16,14 +16,11 @@
 #include <system_error>
 
 #include "MyFunc.h"
+#include "pow10_table.h"
 
 namespace {
 
 static_assert(FLT_EVAL_METHOD == 0, "the fast path of TextToFloat needs plain double arithmetic");
-
-// The powers of ten that a double holds exactly.
-constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 constexpr bool IsDigit(char c) {
   return c >= '0' && c <= '9';
@@ -180,8 +177,8 @@ double TextToFloat(std::string_view text) {
     if (m == 0) return negative ? -0.0 : 0.0;
     const int e10 = scale + exponent;
     if (m <= (std::uint64_t{1} << 53) && e10 >= -22 && e10 <= 22) {
-      const double v =
-          e10 < 0 ? static_cast<double>(m) / kPow10[-e10] : static_cast<double>(m) * kPow10[e10];
+      const double v = e10 < 0 ? static_cast<double>(m) / kPow10Exact[-e10]
+                               : static_cast<double>(m) * kPow10Exact[e10];
       return negative ? -v : v;
     }
   }

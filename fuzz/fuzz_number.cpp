@@ -9,7 +9,8 @@
 //   pattern in hexadecimal after "$", "x", "X", "0x" or "0X"; else 0.
 // - JwwFloatStr: 18 correctly rounded significant digits, then 15 by the
 //   16th digit alone; fixed-point for exponents -3 to 15, else scientific.
-//   What it writes reads back to a double that it writes the same way.
+//   Never above the largest double (1.79769313486231E308 at most). What
+//   it writes reads back to a double that it writes the same way.
 #include <charconv>
 #include <cmath>
 #include <cstddef>
@@ -133,6 +134,8 @@ std::string RefFloatStr(double x) {
       ++digits[static_cast<std::size_t>(k)];
     }
   }
+  // Never above the largest double, so that the text reads back.
+  if (e == 309 && digits > "179769313486231") digits = "179769313486231";
   while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
   const int n = static_cast<int>(digits.size());
   std::string out = x < 0 ? "-" : "";
@@ -178,15 +181,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       FUZZ_CHECK(s == RefFloatStr(x), "the number format differs from its rule", s);
       FUZZ_CHECK(JwwFloatStr(x) == s, "the two forms of the number format differ", s);
       FUZZ_CHECK(fuzz::IsWrittenNumber(s), "a written number is not in the format", s);
-      // Next to the largest double the 15-digit text may lie beyond the
-      // range of a double; there it cannot read back.
-      double back = 0;
-      bool backInRange = true;
-      RefFloat(s, back, backInRange);
-      if (backInRange) {
-        std::string again(buf, JwwFloatStr(TextToFloat(s), buf));
-        FUZZ_CHECK(again == s, "a written number does not read back to itself", s);
-      }
+      // Every finite double, the largest too: what is written reads as a
+      // value that is written the same way.
+      std::string again(buf, JwwFloatStr(TextToFloat(s), buf));
+      FUZZ_CHECK(again == s, "a written number does not read back to itself", s);
     }
   }
   return 0;

@@ -11,6 +11,9 @@
 //     and e with |x| ~ 0.d1..dn * 10^e.
 //  3. -3 <= e <= 15 (0.0001 <= |x| < 1E15 after rounding) is fixed-point,
 //     anything else scientific: d1[.d2..dn]E[-]|e-1|.
+//  4. Where those digits would lie above the largest double (the four
+//     largest doubles give 1.79769313486232E308), they are
+//     1.79769313486231E308, so that every text written reads back.
 //
 // The two roundings together are a single rounding with a shifted threshold.
 // Write |x| * 10^(15-e) = k + f with k the 15-digit integer part and
@@ -367,6 +370,18 @@ inline bool Decimal15(double ax, char* out, std::size_t& len) {
   return true;
 }
 
+// The largest doubles, the four from 0x1.ffffffffffffcp1023 (about
+// 1.797693134862315E308) to DBL_MAX, round to 1.79769313486232E308, which
+// lies above DBL_MAX: no reader can take it back (TextToFloat reads it as 0,
+// like every value beyond a double). They are written as the 15-digit
+// decimal just below instead, 1.79769313486231E308: it reads back as a
+// double that is written the same way, so every written number reads back.
+// Only the general paths reach e = 309; the fast ones stop below 10^15.
+constexpr uint64_t kLargestK = 179769313486231u;  // 0.179769313486231E309
+inline void KeepReadable(uint64_t& k, int e) {
+  if (e == 309 && k > kLargestK) k = kLargestK;
+}
+
 // Writes the text for a finite non-zero |x|; returns the length.
 std::size_t FormatMagnitude(double ax, char* out) {
   // An integer below 10^15 has at most 15 digits, all exact: both roundings
@@ -381,6 +396,7 @@ std::size_t FormatMagnitude(double ax, char* out) {
   uint64_t k = 0;
   int e = 0;
   if (!TableDigits(ax, k, e)) ExactDigits(ax, k, e);
+  KeepReadable(k, e);
   return Layout(k, e, out);
 }
 
@@ -397,6 +413,7 @@ std::size_t FormatWith(double x, char* buf, Digits digits) {
   uint64_t k = 0;
   int e = 0;
   digits(std::fabs(x), k, e);
+  KeepReadable(k, e);
   return static_cast<std::size_t>(p - buf) + Layout(k, e, p);
 }
 

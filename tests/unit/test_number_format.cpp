@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "JwwGaibu.h"
+#include "MyFunc.h"
 
 // The formatter's paths on their own (number_format.cpp): the exact path,
 // and the table path without the short-decimal shortcut.
@@ -64,6 +65,8 @@ std::string Reference(double x) {
       ++d[i];
     }
   }
+  // Never above the largest double, so that the text reads back.
+  if (exp10 == 309 && d > "179769313486231") d = "179769313486231";
   while (d.size() > 1 && d.back() == '0') d.pop_back();
   const int n = static_cast<int>(d.size());
 
@@ -204,8 +207,8 @@ TEST(FloatStr, RoundsTheEighteenDigitValueByTheSixteenthDigit) {
 
 TEST(FloatStr, HandlesTheExtremesOfTheType) {
   const Case cases[] = {
-      {DBL_MAX, "1.79769313486232E308"},
-      {-DBL_MAX, "-1.79769313486232E308"},
+      {DBL_MAX, "1.79769313486231E308"},  // not ...232E308, beyond the largest double
+      {-DBL_MAX, "-1.79769313486231E308"},
       {DBL_MIN, "2.2250738585072E-308"},
       {DBL_TRUE_MIN, "4.94065645841247E-324"},  // shortest form "5e-324" is not the answer
       {2 * DBL_TRUE_MIN, "9.88131291682493E-324"},
@@ -220,6 +223,34 @@ TEST(FloatStr, HandlesTheExtremesOfTheType) {
   for (const Case& c : cases) {
     EXPECT_EQ(JwwFloatStr(c.x), c.text) << c.x;
     EXPECT_EQ(Reference(c.x), c.text) << c.x;
+  }
+}
+
+// The four largest doubles would round to 1.79769313486232E308, which is
+// beyond the type and reads back as 0; they keep the last 15-digit value
+// below it, and everything written near the top reads back to itself.
+TEST(FloatStr, NeverWritesAValueBeyondTheLargestDouble) {
+  const Case cases[] = {
+      {Bits(0x7FEFFFFFFFFFFFFBull), "1.79769313486231E308"},  // 1.79769313486231491E308
+      {Bits(0x7FEFFFFFFFFFFFFCull), "1.79769313486231E308"},  // 1.79769313486231511E308
+      {Bits(0x7FEFFFFFFFFFFFFEull), "1.79769313486231E308"},
+      {DBL_MAX, "1.79769313486231E308"},
+      {-Bits(0x7FEFFFFFFFFFFFFCull), "-1.79769313486231E308"},
+      {1.79769313486231e308, "1.79769313486231E308"},
+      {1.7976931348623e308, "1.7976931348623E308"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(JwwFloatStr(c.x), c.text) << std::hexfloat << c.x;
+    EXPECT_EQ(Exact(c.x), c.text) << std::hexfloat << c.x;
+    EXPECT_EQ(Table(c.x), c.text) << std::hexfloat << c.x;
+  }
+  double x = DBL_MAX;
+  for (int i = 0; i < 2000; ++i, x = std::nextafter(x, 0.0)) {
+    const std::string s = JwwFloatStr(x);
+    const double back = TextToFloat(s);
+    ASSERT_NE(back, 0.0) << s;
+    ASSERT_EQ(JwwFloatStr(back), s) << std::hexfloat << x;
+    ASSERT_EQ(JwwFloatStr(-x), "-" + s);
   }
 }
 

@@ -25,10 +25,10 @@
 // still k + 1.)
 //
 // The paths that compute that, the first that applies wins:
-//  - Integers below 10^15: their decimal digits, see FormatMagnitude.
-//  - Short decimals (most drawing values): see ShortDecimal.
-//  - Any value that is the double nearest to a number of 15 significant
-//    digits (a value read from the file and written back): see Decimal15.
+//  - Any value that is the double nearest to a decimal of at most 15
+//    significant digits between 10^-8 and 10^15 (integers, short decimals,
+//    a value read from the file and written back): its own digits, see
+//    FewDigits.
 //  - Every other value: k and f from the binary value times a 128-bit power
 //    of ten (the shared table of pow10_table.h), see TableDigits. It gives up only when f lies too
 //    close to the threshold for its precision (about one value in 2^59).
@@ -44,6 +44,7 @@
 // No path allocates, reads the locale or throws.
 
 #include <bit>
+#include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -75,14 +76,6 @@ constexpr char kDigitPairs[] =
 static_assert(kPow10WideMin <= -296 && kPow10WideMax >= 340,
               "TableDigits scales from the smallest subnormal to the largest double");
 
-// Writes exactly `width` decimal digits of v (v < 10^width, width even).
-inline void PutFixedDigits(uint32_t v, int width, char* out) {
-  for (int i = width - 2; i >= 0; i -= 2) {
-    std::memcpy(out + i, kDigitPairs + 2 * (v % 100), 2);
-    v /= 100;
-  }
-}
-
 // Writes v in decimal without leading zeros; returns the length.
 inline std::size_t PutUnsigned(uint64_t v, char* out) {
   char tmp[20];
@@ -103,141 +96,92 @@ inline std::size_t PutUnsigned(uint64_t v, char* out) {
   return n;
 }
 
-// Copies n bytes, 1 <= n <= 32, with fixed-size moves that may overlap.
-inline void CopyShort(char* out, const char* from, std::size_t n) {
-  if (n >= 16) {
-    std::memcpy(out, from, 16);
-    std::memcpy(out + n - 16, from + n - 16, 16);
-  } else if (n >= 8) {
-    std::memcpy(out, from, 8);
-    std::memcpy(out + n - 8, from + n - 8, 8);
-  } else if (n >= 4) {
-    std::memcpy(out, from, 4);
-    std::memcpy(out + n - 4, from + n - 4, 4);
-  } else {
-    for (std::size_t i = 0; i < n; ++i) out[i] = from[i];
-  }
+static_assert(std::endian::native == std::endian::little,
+              "the digits are laid out in words, the first digit in the lowest byte");
+
+// The eight decimal digits of v < 10^8 as byte values 0..9 in one word, the
+// first digit in the lowest byte (the first in memory), computed in
+// registers: v splits into two 4-digit lanes, each lane into two 2-digit
+// lanes, each of those into two digits. floor(w * 10486 / 2^20) is w / 100
+// for every w < 10^4, floor(w * 103 / 2^10) is w / 10 for every w < 100,
+// and no lane's product reaches the next lane.
+inline uint64_t DigitBytes8(uint32_t v) {
+  const uint64_t abcd_efgh = v / 10000u | (static_cast<uint64_t>(v % 10000u) << 32);
+  const uint64_t ab_ef = ((abcd_efgh * 10486u) >> 20) & 0x0000007F0000007Fu;
+  const uint64_t ab_cd_ef_gh = ab_ef | ((abcd_efgh - ab_ef * 100u) << 16);
+  const uint64_t a_c_e_g = ((ab_cd_ef_gh * 103u) >> 10) & 0x000F000F000F000Fu;
+  return a_c_e_g | ((ab_cd_ef_gh - a_c_e_g * 10u) << 8);
 }
 
-// The number of significant digits of the 15 digits d[0..15) once the
-// trailing zeros are dropped; d[0] is not '0'. Reads d[0..15) as two words:
-// in a little-endian word the last digit is the highest byte, so the
-// trailing '0' bytes are the leading zero bytes of word ^ "00000000".
-inline int SignificantDigits(const char* d) {
-  if constexpr (std::endian::native == std::endian::little) {
-    constexpr uint64_t kZeros = 0x3030303030303030u;
-    uint64_t w;
-    std::memcpy(&w, d + 7, 8);  // d[7..15)
-    if ((w ^= kZeros) != 0) return 15 - (std::countl_zero(w) >> 3);
-    std::memcpy(&w, d, 8);  // d[0..8), d[7] being '0'
-    w = (w ^ kZeros) & 0x00FFFFFFFFFFFFFFu;
-    return 8 - (std::countl_zero(w) >> 3);
+// Stores the first n bytes of r (1 <= n <= 16) with fixed-size stores that
+// may overlap, so that nothing beyond out[n - 1] is written.
+inline void StoreBytes(char* out, U128 r, int n) {
+  if (n >= 8) {
+    const uint64_t first = static_cast<uint64_t>(r);
+    const uint64_t last = static_cast<uint64_t>(r >> (8 * (n - 8)));
+    std::memcpy(out, &first, 8);
+    std::memcpy(out + n - 8, &last, 8);
+  } else if (n >= 4) {
+    const uint32_t first = static_cast<uint32_t>(r);
+    const uint32_t last = static_cast<uint32_t>(r >> (8 * (n - 4)));
+    std::memcpy(out, &first, 4);
+    std::memcpy(out + n - 4, &last, 4);
   } else {
-    int n = 15;
-    while (d[n - 1] == '0') --n;
-    return n;
+    out[0] = static_cast<char>(r);
+    if (n > 1) {
+      const uint16_t last = static_cast<uint16_t>(r >> (8 * (n - 2)));
+      std::memcpy(out + n - 2, &last, 2);
+    }
   }
 }
 
 // Lays out the 15-digit integer k (10^14 <= k < 10^15) with the exponent e
 // (|x| ~ 0.d1..d15 * 10^e) after the sign; returns the length, at most 21.
-// The text is put together in a local buffer with fixed-size moves (the
-// digits are followed by enough '0' bytes for any move) and copied out once,
-// so that nothing beyond the returned length is written.
+// The text is put together in registers and stored once (a text built in
+// memory piece by piece and read back in words stalls on every read), and
+// nothing beyond the returned length is written.
 std::size_t Layout(uint64_t k, int e, char* out) {
-  // The fifteen digits, then zeros.
-  char d[32];
-  const uint32_t hi = static_cast<uint32_t>(k / 100000000u);  // 7 digits
-  const uint32_t lo = static_cast<uint32_t>(k % 100000000u);  // 8 digits
-  d[0] = static_cast<char>('0' + hi / 1000000u);
-  PutFixedDigits(hi % 1000000u, 6, d + 1);
-  PutFixedDigits(lo, 8, d + 7);
-  std::memset(d + 15, '0', sizeof d - 15);
-  const int n = SignificantDigits(d);
+  // d1..d15 and a '0' as sixteen bytes, the first digit lowest; the digits
+  // after the last significant one are zero bytes before the '0' is added.
+  const uint64_t k10 = k * 10;  // < 10^16
+  const uint64_t lo = DigitBytes8(static_cast<uint32_t>(k10 / 100000000u));
+  const uint64_t hi = DigitBytes8(static_cast<uint32_t>(k10 % 100000000u));
+  const int n = hi != 0 ? 16 - (std::countl_zero(hi) >> 3) : 8 - (std::countl_zero(lo) >> 3);
+  constexpr uint64_t kZeros = 0x3030303030303030u;
+  const U128 d = (static_cast<U128>(hi | kZeros) << 64) | (lo | kZeros);
 
-  char t[48];
-  std::size_t len = 0;
-  const auto ue = static_cast<std::size_t>(e);
-  const auto un = static_cast<std::size_t>(n);
-  if (e >= -3 && e <= 15) {
-    if (e >= 1) {
-      std::memcpy(t, d, 16);
-      if (n <= e) {
-        len = ue;  // d[n..e) are the zeros that fill the integer part
-      } else {
-        t[e] = '.';
-        std::memcpy(t + e + 1, d + e, 16);  // e <= 14 here
-        len = un + 1;
-      }
-    } else {
-      const auto z = static_cast<std::size_t>(-e);
-      std::memcpy(t, "0.000", 5);
-      std::memcpy(t + 2 + z, d, 16);
-      len = 2 + z + un;
+  if (e >= 1 && e <= 15) {
+    if (n <= e) {  // an integer: d[n..e) are the zeros that fill it
+      StoreBytes(out, d, e);
+      return static_cast<std::size_t>(e);
     }
-  } else {
-    t[0] = d[0];
-    t[1] = '.';
-    std::memcpy(t + 2, d + 1, 16);
-    len = n > 1 ? un + 1 : 1;
-    t[len++] = 'E';
-    int x = e - 1;
-    if (x < 0) {
-      t[len++] = '-';
-      x = -x;
-    }
-    len += PutUnsigned(static_cast<uint64_t>(x), t + len);
+    // d1..de, the point, d(e+1)..dn: n + 1 <= 16 bytes (e < n <= 15).
+    const int at = 8 * e;
+    const U128 low = d & ((static_cast<U128>(1) << at) - 1);
+    const U128 r = low | (static_cast<U128>('.') << at) | ((d >> at) << (at + 8));
+    StoreBytes(out, r, n + 1);
+    return static_cast<std::size_t>(n + 1);
   }
-  CopyShort(out, t, len);
-  return len;
-}
-
-// Short decimals, the common case of drawing values: |x| < 10^9 that is the
-// double nearest to m / 10^6 for an integer m with 100 <= m < 10^15.
-//
-// Why the answer is then m / 10^6 itself: v = m / 10^6 has at most 15
-// significant digits, so in the frame of v (10^(e-1) <= v < 10^e) it is a
-// multiple of u = 10^(e-15). x is v correctly rounded to double, so
-// |x - v| <= 2^-53 * 2^p with 2^p <= v < 10^e, less than 10^e / 2^53 <
-// 0.112 u. The 18-digit rounding moves x by at most 0.0005 u more, so the
-// rounded value lies within 0.113 u of v, and the round-half-up to 15 digits
-// gives v back. (When x lies just below v = 10^(e-1), its frame is one digit
-// lower and u ten times smaller, but the bound is taken relative to v, so the
-// distance is below 0.112 of that smaller unit too and the rounding carries
-// up to v.)
-// How it is checked: m is found as round(|x| * 10^6); whatever m is, it is an
-// integer below 2^53 and so exact, 10^6 is exact, and the division is
-// correctly rounded, so m / 10^6 == |x| proves that x is the double nearest
-// to v. A wrong m only costs the fast path.
-// m >= 100 keeps v >= 0.0001, so the text is fixed-point: the integer part,
-// then the six decimals of m without their trailing zeros.
-inline bool ShortDecimal(double ax, char* out, std::size_t& len) {
-  if (!(ax < 1e9)) return false;
-  const uint64_t m = static_cast<uint64_t>(ax * 1e6 + 0.5);
-  if (m < 100 || static_cast<double>(m) / 1e6 != ax) return false;
-  const uint64_t ip = m / 1000000u;
-  uint32_t fp = static_cast<uint32_t>(m % 1000000u);
-  char* p = out;
-  if (ip == 0) {
-    *p++ = '0';
-  } else {
-    p += PutUnsigned(ip, p);
+  if (e <= 0 && e >= -3) {
+    // "0.", -e zeros, the n digits.
+    out[0] = '0';
+    out[1] = '.';
+    const int z = -e;
+    for (int i = 0; i < z; ++i) out[2 + i] = '0';
+    StoreBytes(out + 2 + z, d, n);
+    return static_cast<std::size_t>(2 + z + n);
   }
-  if (fp != 0) {
-    *p++ = '.';
-    int n = 6;
-    while (fp % 10 == 0) {
-      fp /= 10;
-      --n;
-    }
-    for (int i = n - 1; i >= 0; --i) {
-      p[i] = static_cast<char>('0' + fp % 10);
-      fp /= 10;
-    }
-    p += n;
+  // Scientific: d1, then ".d2..dn" when n > 1, 'E', the exponent.
+  const U128 r = (d & 0xFF) | (static_cast<U128>('.') << 8) | ((d >> 8) << 16);
+  std::size_t len = n > 1 ? static_cast<std::size_t>(n) + 1 : 1;
+  StoreBytes(out, r, static_cast<int>(len));
+  out[len++] = 'E';
+  int x = e - 1;
+  if (x < 0) {
+    out[len++] = '-';
+    x = -x;
   }
-  len = static_cast<std::size_t>(p - out);
-  return true;
+  return len + PutUnsigned(static_cast<uint64_t>(x), out + len);
 }
 
 // The exact path from std::to_chars: "d.ddddddddddddddddde[+-]XX" is |x|
@@ -341,29 +285,51 @@ bool TableDigits(double ax, uint64_t& k, int& e) {
   return true;
 }
 
-// Values of 15 significant digits, the common case of coordinates that were
-// read and are written back: |x| that is the double nearest to v = m / 10^s
-// for an integer m with 10^14 <= m < 10^15 and 0 <= s <= 22.
+// Decimals of at most 15 significant digits: the values that drawings hold
+// (12.5, -3.25, 1234.567, 0.1, 1000, a coordinate read with 15 digits and
+// written back). |x| that is the double nearest to v = m / 10^s for an
+// integer m < 10^15 and 0 <= s <= 22 is written as v's own digits.
 //
-// The answer is then v itself, by the argument of ShortDecimal, which holds
-// for any v of at most 15 significant digits: x lies within 0.112 units of
-// the 15th digit of v, and the two roundings bring it back to v. v has the
-// exponent e = 15 - s (10^(e-1) <= v < 10^e), so Layout(m, e) writes it.
-// How it is checked: s is taken from an estimate of the decimal exponent of
-// |x| (a wrong estimate only costs the fast path); m = round(|x| * 10^s) is
-// some integer below 2^53, exact, and so is 10^s, so the correctly rounded
-// division m / 10^s == |x| proves that x is the double nearest to v.
-inline bool Decimal15(double ax, char* out, std::size_t& len) {
-  // e ~ floor(log10 |x|) + 1 from the binary exponent; one low at worst,
-  // put right by one comparison (inexact powers below 1 only cost the path).
+// Why. Take e with 10^(e-1) <= v < 10^e and u = 10^(e-15), the unit of the
+// 15th significant digit in that frame. v has at most 15 digits, so it is a
+// multiple of u. v lies in [10^-8, 10^15), far inside the normal range, so
+// x = v correctly rounded has |x - v| <= 2^-53 v < 2^-53 10^e < 0.112 u
+// (and x < 10^e, since v <= 10^e - u).
+//  - x >= 10^(e-1): the 18-digit rounding works in the same frame, with a
+//    unit of u / 1000, and moves x by at most 0.0005 u, so it gives v + d
+//    with |d| < 0.113 u. For d >= 0 its 16th digit is d / (u / 10) < 1.13,
+//    at most 1: rounding down leaves v. For d < 0 it is (v - u) + (u + d)
+//    with u + d > 0.887 u, a 16th digit of 8 or 9: rounding up gives v
+//    (carrying as far as needed).
+//  - x < 10^(e-1) <= v: then v - x < 0.112 u leaves no room for v above
+//    10^(e-1) (the next multiple of u), so v = 10^(e-1), and the bound,
+//    taken relative to v, is v - x < 2^-53 v < 0.112 u' with u' = u / 10 the
+//    unit of x's frame. The 18 digits give 10^(e-1) - c with 0 <= c <
+//    0.113 u': the fifteen 9s and a 16th digit of 8 or 9 (or, for c = 0,
+//    10^(e-1) itself), and rounding up carries out of the first digit into
+//    10^(e-1) = v.
+// So both roundings together give v, and Layout writes v's digits.
+//
+// How it is found and checked: e is estimated from the binary exponent of
+// |x|, s = 15 - e, and m = round(|x| * 10^s). m is some integer below 2^53
+// and so exact, 10^s (s <= 22) is exact, and a division of doubles is
+// correctly rounded (FLT_EVAL_METHOD 0), so m / 10^s == |x| proves that x is
+// the double nearest to v = m / 10^s, whatever the estimate. Asking for
+// 10^14 <= m < 10^15 gives v exactly 15 digits (trailing zeros included),
+// and then v's exponent is e = 15 - s, and Layout(m, e) is the text. A wrong
+// estimate, or an x that is no such double, only costs the fast path.
+// Integers below 10^15 are such values (m = i * 10^s, s = 15 - digits).
+static_assert(FLT_EVAL_METHOD == 0, "the decimal check needs plain double arithmetic");
+inline bool FewDigits(double ax, char* out, std::size_t& len) {
+  // e ~ floor(log10 |x|) + 1 from the binary exponent b: |x| in [2^b,
+  // 2^(b+1)) gives e or e + 1; one comparison puts it right (its rounding
+  // only costs the path at a power of ten, where the check then fails).
   const int b = static_cast<int>(std::bit_cast<uint64_t>(ax) >> 52) - 1023;
   int e = ((b * 315653) >> 20) + 1;
   if (e < -7 || e > 15) return false;
-  const int s0 = 15 - e;
-  if (ax * kPow10Exact[s0] >= 1e15) ++e;  // |x| >= 10^e
+  if (ax * kPow10Exact[15 - e] >= 1e15) ++e;  // |x| >= 10^e
   if (e > 15) return false;
-  const int s = 15 - e;
-  const double p = kPow10Exact[s];
+  const double p = kPow10Exact[15 - e];
   const uint64_t m = static_cast<uint64_t>(ax * p + 0.5);
   if (m < kTen14 || m >= kTen15 || static_cast<double>(m) / p != ax) return false;
   len = Layout(m, e, out);
@@ -384,15 +350,8 @@ inline void KeepReadable(uint64_t& k, int e) {
 
 // Writes the text for a finite non-zero |x|; returns the length.
 std::size_t FormatMagnitude(double ax, char* out) {
-  // An integer below 10^15 has at most 15 digits, all exact: both roundings
-  // keep it, and with e <= 15 it is written fixed-point without a point.
-  if (ax < 1e15) {
-    const auto i = static_cast<uint64_t>(ax);
-    if (static_cast<double>(i) == ax) return PutUnsigned(i, out);  // i >= 1: |x| > 0
-  }
   std::size_t len = 0;
-  if (ShortDecimal(ax, out, len)) return len;
-  if (Decimal15(ax, out, len)) return len;
+  if (FewDigits(ax, out, len)) return len;
   uint64_t k = 0;
   int e = 0;
   if (!TableDigits(ax, k, e)) ExactDigits(ax, k, e);

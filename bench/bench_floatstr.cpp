@@ -35,9 +35,7 @@
 
 #include "JwwGaibu.h"
 #include "MyFunc.h"
-
-// The formatter's exact path alone (number_format.cpp).
-std::size_t JwwFloatStrExact(double x, char* buf);
+#include "number_format.h"
 
 namespace {
 

@@ -11,6 +11,8 @@
 //   16th digit alone; fixed-point for exponents -3 to 15, else scientific.
 //   Never above the largest double (1.79769313486231E308 at most). What
 //   it writes reads back to a double that it writes the same way.
+// - JwwFloatTextIsWritten: true exactly when reading and writing the text
+//   gives it back.
 #include <charconv>
 #include <cmath>
 #include <cstddef>
@@ -23,6 +25,7 @@
 #include "JwwGaibu.h"
 #include "MyFunc.h"
 #include "fuzz_checks.h"
+#include "number_format.h"
 
 namespace {
 
@@ -168,6 +171,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } else if (inRange) {
     FUZZ_CHECK(got == ref, "a real reads as another value", text);
   }
+  {
+    // The copy-through test says what reading and writing would say.
+    char buf[64];
+    const bool same = std::string_view(buf, JwwFloatStr(got, buf)) == text;
+    FUZZ_CHECK(JwwFloatTextIsWritten(text) == same, "the copy-through test is wrong", text);
+  }
   bool known = true;
   int32_t refInt = RefInt(text, known);
   if (known) FUZZ_CHECK(TextToInt(text) == refInt, "an integer reads as another value", text);
@@ -185,6 +194,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       // value that is written the same way.
       std::string again(buf, JwwFloatStr(TextToFloat(s), buf));
       FUZZ_CHECK(again == s, "a written number does not read back to itself", s);
+      FUZZ_CHECK(JwwFloatTextIsWritten(s), "a written number is not taken for one", s);
     }
   }
   return 0;

@@ -43,6 +43,8 @@
 //
 // No path allocates, reads the locale or throws.
 
+#include "number_format.h"
+
 #include <bit>
 #include <cfloat>
 #include <charconv>
@@ -50,8 +52,10 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "JwwGaibu.h"
+#include "MyFunc.h"
 #include "pow10_table.h"
 
 namespace {
@@ -402,6 +406,75 @@ std::size_t JwwFloatStr(double x, char* buf) {
     return 1 + FormatMagnitude(-x, buf + 1);
   }
   return FormatMagnitude(x, buf);
+}
+
+namespace {
+
+constexpr bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+}  // namespace
+
+// The texts JwwFloatStr writes for a finite non-zero value are, after an
+// optional '-', the layouts of digits d1..dn (1 <= n <= 15, d1 and dn not
+// 0) with an exponent e:
+//   e = 1 .. 15:   d1..de with zeros to e places, or d1..de "." d(e+1)..dn;
+//   e = -3 .. 0:   "0." with -e zeros, then d1..dn;
+//   otherwise:     d1, "." d2..dn if n > 1, "E", "-" if e - 1 < 0, |e - 1|
+//                  with no leading zero;
+// and zero is "0". Each such text with 10^-307 <= |v| < 10^308 is written back
+// as itself: v = 0.d1..dn * 10^e has at most 15 significant digits and lies
+// in the normal range, TextToFloat gives the double nearest to v, and the
+// argument of FewDigits (which needs only that) gives v's digits back; the
+// layout of those digits and e is the text. No other text is ever written,
+// so every other text gives false. The ends of the range are decided by
+// converting: there the value may not read back (1.8E308 reads as 0) or may
+// be subnormal.
+bool JwwFloatTextIsWritten(std::string_view text) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  if (text == "0") return true;
+  if (p < end && *p == '-') ++p;
+  if (p == end) return false;
+  if (*p == '0') {  // "0.", up to three zeros, 1 to 15 digits, the last not 0
+    if (end - p < 3 || p[1] != '.') return false;
+    p += 2;
+    const char* const zeros = p;
+    while (p < end && *p == '0') ++p;
+    if (p - zeros > 3) return false;
+    const char* const first = p;
+    while (p < end && IsDigit(*p)) ++p;
+    return p == end && p - first >= 1 && p - first <= 15 && end[-1] != '0';
+  }
+  const char* const first = p;  // d1, not 0
+  while (p < end && IsDigit(*p)) ++p;
+  const long whole = p - first;
+  if (whole == 0) return false;
+  long fraction = 0;
+  if (p < end && *p == '.') {
+    const char* const f = ++p;
+    while (p < end && IsDigit(*p)) ++p;
+    fraction = p - f;
+    if (fraction == 0 || p[-1] == '0') return false;
+  }
+  if (p == end) return whole + fraction <= 15;  // fixed-point: e = whole <= 15
+  // Scientific: one digit before the point, then E and the exponent.
+  if (*p != 'E' || whole != 1 || fraction > 14) return false;
+  ++p;
+  const bool negative = p < end && *p == '-';
+  if (negative) ++p;
+  if (p == end || *p == '0' || end - p > 3) return false;
+  int x = 0;
+  for (; p < end; ++p) {
+    if (!IsDigit(*p)) return false;
+    x = x * 10 + (*p - '0');
+  }
+  if (negative) x = -x;
+  if (x >= -4 && x <= 14) return false;    // e - 1 = x; -3 <= e <= 15 is fixed-point
+  if (x >= -307 && x <= 307) return true;  // 10^-307 <= |v| < 10^308
+  char buf[32];
+  return std::string_view(buf, JwwFloatStr(TextToFloat(text), buf)) == text;
 }
 
 std::string JwwFloatStr(double x) {

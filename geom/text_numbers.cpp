@@ -142,7 +142,7 @@ bool ShortDecimal(const char* p, const char* const end, double& v) {
                        : 8 + (std::countr_zero(static_cast<std::uint64_t>(nonDigit >> 64)) >> 3);
     if (p[at] != '.') return false;
     const U128 below = (static_cast<U128>(1) << (8 * at)) - 1;
-    d = (x & below) | ((x >> (8 * at + 8)) << (8 * at));
+    d = (x & below) | (((x >> (8 * at)) >> 8) << (8 * at));  // at may be 15
     digits = n - 1;
     scale = n - 1 - at;
   }

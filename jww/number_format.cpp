@@ -330,6 +330,15 @@ inline bool FewDigits(double ax, char* out, std::size_t& len) {
   // only costs the path at a power of ten, where the check then fails).
   const int b = static_cast<int>(std::bit_cast<uint64_t>(ax) >> 52) - 1023;
   int e = ((b * 315653) >> 20) + 1;
+  // An integer below 10^15 (a third of a drawing's numbers) needs no
+  // check: with e its number of digits, 1 <= e <= 15 and 10^(e-1) <= |x| <
+  // 10^e exactly, m = |x| * 10^(15-e) is an exact product below 10^15, and
+  // m / 10^(15-e) == |x| holds without computing it.
+  if (ax < 1e15 && static_cast<double>(static_cast<uint64_t>(ax)) == ax) {
+    if (ax >= kPow10Exact[e]) ++e;
+    len = Layout(static_cast<uint64_t>(ax * kPow10Exact[15 - e]), e, out);
+    return true;
+  }
   if (e < -7 || e > 15) return false;
   if (ax * kPow10Exact[15 - e] >= 1e15) ++e;  // |x| >= 10^e
   if (e > 15) return false;

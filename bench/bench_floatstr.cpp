@@ -1,11 +1,18 @@
 // JwwFloatStr against snprintf("%.15g") and std::to_chars (shortest form) on
-// the same values, in three populations:
-//   short: typical drawing coordinates (123.456, 1000, 0.5, -42.25);
-//   mix:   short decimals, square roots, results of a rotation and random
-//          full-precision doubles;
-//   every: random doubles of every magnitude, subnormals included.
+// the same values, and TextToFloat against std::from_chars on the texts that
+// JwwFloatStr writes for them, in five populations:
+//   short:   typical drawing coordinates (123.456, 1000, 0.5, -42.25);
+//   precise: coordinates, lengths and direction cosines written with 15
+//            significant digits, as a computed drawing holds them
+//            (-1234.56789012345, 0.707106781186548);
+//   geom:    results of geometry, full 17-digit doubles (a rotation, a
+//            square root, an intersection);
+//   mix:     short decimals, square roots, results of a rotation and random
+//            full-precision doubles;
+//   every:   random doubles of every magnitude, subnormals included.
 // Each benchmark reports ns per number; at the end a table gives the ratios
-// of JwwFloatStr to the other two on each population.
+// of JwwFloatStr to the other two, and of TextToFloat to from_chars, on each
+// population.
 //
 // Before timing, every value of every population is checked against the
 // formatter's exact path, so a run also widens the test suite's sweep.
@@ -27,9 +34,8 @@
 #include <vector>
 
 #include "JwwGaibu.h"
-
-// The formatter's exact path alone (number_format.cpp).
-std::size_t JwwFloatStrExact(double x, char* buf);
+#include "MyFunc.h"
+#include "number_format.h"
 
 namespace {
 
@@ -96,13 +102,61 @@ std::vector<double> MakeEvery(uint64_t seed, std::size_t n) {
   return v;
 }
 
+// The double nearest to a decimal of 15 significant digits, as the reader
+// makes it from the text of a computed drawing.
+std::vector<double> MakePrecise(uint64_t seed, std::size_t n) {
+  std::mt19937_64 rng(seed);
+  std::uniform_int_distribution<int64_t> mantissa(-999999999999999, 999999999999999);
+  std::uniform_int_distribution<int> kind(0, 3);
+  static const double kDiv[] = {1e11, 1e11, 1e12, 1e15};  // coordinate, length, angle, cosine
+  std::vector<double> v(n);
+  for (double& x : v) x = static_cast<double>(mantissa(rng)) / kDiv[kind(rng)];
+  return v;
+}
+
+// Full-precision results of the geometry on drawing values.
+std::vector<double> MakeGeometry(uint64_t seed, std::size_t n) {
+  std::mt19937_64 rng(seed);
+  std::uniform_real_distribution<double> angle(0, 6.283185307179586);
+  std::vector<double> v(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const double a = ShortDecimal(rng), b = ShortDecimal(rng);
+    const double t = angle(rng);
+    switch (i % 3) {
+      case 0:
+        v[i] = a * std::cos(t) - b * std::sin(t) + 100;
+        break;
+      case 1:
+        v[i] = std::sqrt(a * a + b * b + 1);
+        break;
+      default:
+        v[i] = (a * b + 0.5) / (std::fabs(a) + 3.5);
+        break;
+    }
+  }
+  return v;
+}
+
+constexpr int kPopulations = 5;
+
 const std::vector<double>& Population(int which) {
-  static const std::vector<double> pops[3] = {MakeShort(1, kPopulation), MakeMix(2, kPopulation),
-                                              MakeEvery(3, kPopulation)};
+  static const std::vector<double> pops[kPopulations] = {
+      MakeShort(1, kPopulation), MakePrecise(4, kPopulation), MakeGeometry(5, kPopulation),
+      MakeMix(2, kPopulation), MakeEvery(3, kPopulation)};
   return pops[which];
 }
 
-const char* const kPopName[3] = {"short", "mix", "every"};
+// The texts that JwwFloatStr writes for a population: what the reader reads.
+const std::vector<std::string>& Texts(int which) {
+  static std::vector<std::string> texts[kPopulations];
+  std::vector<std::string>& t = texts[which];
+  if (t.empty()) {
+    for (double x : Population(which)) t.push_back(JwwFloatStr(x));
+  }
+  return t;
+}
+
+const char* const kPopName[kPopulations] = {"short", "precise", "geom", "mix", "every"};
 const char* const kMethodName[3] = {"JwwFloatStr", "snprintf_15g", "to_chars_shortest"};
 
 inline std::size_t Format(int method, double x, char* buf) {
@@ -134,7 +188,34 @@ void BM_Format(benchmark::State& state) {
       static_cast<double>(v.size()),
       benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_Format)->ArgsProduct({{0, 1, 2}, {0, 1, 2}});
+BENCHMARK(BM_Format)->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1, 2}});
+
+const char* const kParseName[2] = {"TextToFloat", "from_chars"};
+
+void BM_Parse(benchmark::State& state) {
+  const int pop = static_cast<int>(state.range(0));
+  const int method = static_cast<int>(state.range(1));
+  const std::vector<std::string>& texts = Texts(pop);
+  double sum = 0;
+  for (auto _ : state) {
+    for (const std::string& s : texts) {
+      double v = 0;
+      if (method == 0) {
+        v = TextToFloat(s);
+      } else {
+        const char* first = s.data() + (s[0] == '-' ? 1 : 0);
+        std::from_chars(first, s.data() + s.size(), v);
+      }
+      sum += v;
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetLabel(std::string(kPopName[pop]) + "/" + kParseName[method]);
+  state.counters["ns_per_number"] = benchmark::Counter(
+      static_cast<double>(texts.size()),
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_Parse)->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1}});
 
 // Collects ns per number and prints the ratios after the usual table.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -158,6 +239,13 @@ class RatioReporter : public benchmark::ConsoleReporter {
       if (j <= 0) continue;
       std::printf("%-8s %11.1f ns %11.1f ns %11.1f ns %12.2f %12.1f\n", pop, j, s, t,
                   t > 0 ? j / t : 0.0, s / j);
+    }
+    std::printf("\n%-8s %14s %14s %12s\n", "texts", "TextToFloat", "from_chars", "/from_chars");
+    for (const char* pop : kPopName) {
+      const std::string p(pop);
+      const double t = ns_[p + "/TextToFloat"], f = ns_[p + "/from_chars"];
+      if (t <= 0) continue;
+      std::printf("%-8s %11.1f ns %11.1f ns %12.2f\n", pop, t, f, f > 0 ? t / f : 0.0);
     }
   }
 
@@ -194,10 +282,11 @@ int main(int argc, char** argv) {
     }
   }
   long bad = 0;
-  for (int p = 0; p < 3; ++p) bad += Verify(Population(p));
+  for (int p = 0; p < kPopulations; ++p) bad += Verify(Population(p));
   for (uint64_t seed = 100; verify > 0; ++seed) {
     const std::size_t n = static_cast<std::size_t>(std::min<long>(verify, 1 << 20));
-    bad += Verify(MakeShort(seed, n)) + Verify(MakeMix(seed, n)) + Verify(MakeEvery(seed, n));
+    bad += Verify(MakeShort(seed, n)) + Verify(MakePrecise(seed, n)) +
+           Verify(MakeGeometry(seed, n)) + Verify(MakeMix(seed, n)) + Verify(MakeEvery(seed, n));
     verify -= static_cast<long>(n);
   }
   if (bad != 0) {

@@ -9,7 +9,10 @@
 //   pattern in hexadecimal after "$", "x", "X", "0x" or "0X"; else 0.
 // - JwwFloatStr: 18 correctly rounded significant digits, then 15 by the
 //   16th digit alone; fixed-point for exponents -3 to 15, else scientific.
-//   What it writes reads back to a double that it writes the same way.
+//   Never above the largest double (1.79769313486231E308 at most). What
+//   it writes reads back to a double that it writes the same way.
+// - JwwFloatTextIsWritten: true exactly when reading and writing the text
+//   gives it back.
 #include <charconv>
 #include <cmath>
 #include <cstddef>
@@ -22,6 +25,7 @@
 #include "JwwGaibu.h"
 #include "MyFunc.h"
 #include "fuzz_checks.h"
+#include "number_format.h"
 
 namespace {
 
@@ -133,6 +137,8 @@ std::string RefFloatStr(double x) {
       ++digits[static_cast<std::size_t>(k)];
     }
   }
+  // Never above the largest double, so that the text reads back.
+  if (e == 309 && digits > "179769313486231") digits = "179769313486231";
   while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
   const int n = static_cast<int>(digits.size());
   std::string out = x < 0 ? "-" : "";
@@ -165,6 +171,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } else if (inRange) {
     FUZZ_CHECK(got == ref, "a real reads as another value", text);
   }
+  {
+    // The copy-through test says what reading and writing would say.
+    char buf[64];
+    const bool same = std::string_view(buf, JwwFloatStr(got, buf)) == text;
+    FUZZ_CHECK(JwwFloatTextIsWritten(text) == same, "the copy-through test is wrong", text);
+  }
   bool known = true;
   int32_t refInt = RefInt(text, known);
   if (known) FUZZ_CHECK(TextToInt(text) == refInt, "an integer reads as another value", text);
@@ -178,15 +190,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       FUZZ_CHECK(s == RefFloatStr(x), "the number format differs from its rule", s);
       FUZZ_CHECK(JwwFloatStr(x) == s, "the two forms of the number format differ", s);
       FUZZ_CHECK(fuzz::IsWrittenNumber(s), "a written number is not in the format", s);
-      // Next to the largest double the 15-digit text may lie beyond the
-      // range of a double; there it cannot read back.
-      double back = 0;
-      bool backInRange = true;
-      RefFloat(s, back, backInRange);
-      if (backInRange) {
-        std::string again(buf, JwwFloatStr(TextToFloat(s), buf));
-        FUZZ_CHECK(again == s, "a written number does not read back to itself", s);
-      }
+      // Every finite double, the largest too: what is written reads as a
+      // value that is written the same way.
+      std::string again(buf, JwwFloatStr(TextToFloat(s), buf));
+      FUZZ_CHECK(again == s, "a written number does not read back to itself", s);
+      FUZZ_CHECK(JwwFloatTextIsWritten(s), "a written number is not taken for one", s);
     }
   }
   return 0;

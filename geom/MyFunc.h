@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "pow10_table.h"
+
 // The wide type of the geometry. x86-64 g++ and MinGW-w64 both give long
 // double a 64-bit mantissa; the check keeps a port from silently losing it.
 using JwwWide = long double;
@@ -78,10 +80,9 @@ double TextToFloat(std::string_view text);
 // `negative`: m and 10^scale are exact doubles, so one division rounds
 // the true value. For readers that have gathered the digits already.
 inline double ShortDecimalValue(bool negative, std::uint64_t m, std::size_t scale) {
-  constexpr double kPow10[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
   if (m == 0) return negative ? -0.0 : 0.0;
-  const double x = scale == 0 ? static_cast<double>(m) : static_cast<double>(m) / kPow10[scale];
+  const double x =
+      scale == 0 ? static_cast<double>(m) : static_cast<double>(m) / kPow10Exact[scale];
   return negative ? -x : x;
 }
 

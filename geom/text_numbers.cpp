@@ -9,21 +9,20 @@
 // Nothing may follow. Any other text, and a real that a double cannot hold
 // (1e999, or 1e-999 which would vanish), reads as 0.
 #include <algorithm>
+#include <bit>
 #include <cfloat>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <system_error>
 
 #include "MyFunc.h"
+#include "pow10_table.h"
 
 namespace {
 
 static_assert(FLT_EVAL_METHOD == 0, "the fast path of TextToFloat needs plain double arithmetic");
-
-// The powers of ten that a double holds exactly.
-constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 constexpr bool IsDigit(char c) {
   return c >= '0' && c <= '9';
@@ -90,27 +89,77 @@ namespace {
 // below 10^15, exact in a double, and the point's place a power of ten of
 // at most 15, so the value is what step 2 of TextToFloat computes for it,
 // to the bit. False for any other text, which the full reading takes.
+//
+// The bytes are examined all at once, in registers, rather than one by one
+// (a loop over bytes costs a mispredicted exit per number and one at the
+// point): the at most 16 bytes after the sign are loaded with fixed-size
+// loads that stay inside the text, the non-digits found with a bit mask, and
+// the digits combined into m by multiply-shift steps on lanes.
 bool ShortDecimal(const char* p, const char* const end, double& v) {
+  static_assert(std::endian::native == std::endian::little, "the first byte is the lowest");
+  __extension__ typedef unsigned __int128 U128;
   const bool negative = p < end && *p == '-';
   if (negative) ++p;
-  if (end - p > 16) return false;  // 15 digits and the point at most
-  std::uint64_t m = 0;
-  int digits = 0;
-  const char* point = nullptr;
-  for (; p < end; ++p) {
-    const unsigned d = static_cast<unsigned char>(*p) - unsigned{'0'};
-    if (d < 10) {
-      m = m * 10 + d;
-      ++digits;
-    } else if (*p == '.' && point == nullptr) {
-      point = p;
-    } else {
-      return false;
-    }
+  // "0.d..." reads as ".d...": so 15 decimals below 1 (a direction cosine)
+  // fit the 16 bytes.
+  if (end - p >= 2 && p[0] == '0' && p[1] == '.') ++p;
+  const long n = end - p;
+  if (n < 1 || n > 16) return false;  // 15 digits and the point at most
+  // The n bytes, the first lowest, zeros above (overlapping loads OR the
+  // same bytes twice).
+  U128 w;
+  if (n >= 8) {
+    std::uint64_t first, last;
+    std::memcpy(&first, p, 8);
+    std::memcpy(&last, end - 8, 8);
+    w = first | (static_cast<U128>(last) << (8 * (n - 8)));
+  } else if (n >= 4) {
+    std::uint32_t first, last;
+    std::memcpy(&first, p, 4);
+    std::memcpy(&last, end - 4, 4);
+    w = first | (static_cast<U128>(last) << (8 * (n - 4)));
+  } else {
+    w = static_cast<unsigned char>(p[0]) |
+        (static_cast<U128>(static_cast<unsigned char>(p[n / 2])) << (8 * (n / 2))) |
+        (static_cast<U128>(static_cast<unsigned char>(p[n - 1])) << (8 * (n - 1)));
+  }
+  const U128 ones = ~static_cast<U128>(0) / 0xFF;  // 0x0101...01
+  const U128 inText = n == 16 ? ~static_cast<U128>(0) : (static_cast<U128>(1) << (8 * n)) - 1;
+  // x = byte - '0': 0..9 for a digit. A byte is no digit when x >= 10, that
+  // is when (x & 0x7F) + 0x76 or x itself has the high bit; no byte's sum
+  // carries into the next.
+  const U128 x = (w ^ (ones * 0x30)) & inText;
+  const U128 nonDigit = ((((x & (ones * 0x7F)) + ones * 0x76) | x) & (ones * 0x80)) & inText;
+  long digits = n;
+  long scale = 0;
+  U128 d = x;
+  if (nonDigit != 0) {
+    // One non-digit at most, and it is the point: drop it from the digits.
+    if ((nonDigit & (nonDigit - 1)) != 0) return false;
+    const std::uint64_t lo = static_cast<std::uint64_t>(nonDigit);
+    const int at = lo != 0
+                       ? std::countr_zero(lo) >> 3
+                       : 8 + (std::countr_zero(static_cast<std::uint64_t>(nonDigit >> 64)) >> 3);
+    if (p[at] != '.') return false;
+    const U128 below = (static_cast<U128>(1) << (8 * at)) - 1;
+    d = (x & below) | (((x >> (8 * at)) >> 8) << (8 * at));  // at may be 15
+    digits = n - 1;
+    scale = n - 1 - at;
   }
   if (digits == 0 || digits > 15) return false;
-  v = ShortDecimalValue(negative, m,
-                        point == nullptr ? 0 : static_cast<std::size_t>(end - point - 1));
+  // The last digit to the top byte, so the lanes read as a 16-digit number
+  // with leading zeros: the first 8 digits in the low word, the last 8 in
+  // the high one. Each step joins neighbouring lanes: first digits times
+  // 10, 100, 10^4 plus the next.
+  d <<= 8 * (16 - digits);
+  auto eight = [](std::uint64_t t) {
+    t = (t * 10 + (t >> 8)) & 0x00FF00FF00FF00FFu;
+    t = (t * 100 + (t >> 16)) & 0x0000FFFF0000FFFFu;
+    return (t * 10000 + (t >> 32)) & 0xFFFFFFFFu;
+  };
+  const std::uint64_t m = eight(static_cast<std::uint64_t>(d)) * 100000000u +
+                          eight(static_cast<std::uint64_t>(d >> 64));
+  v = ShortDecimalValue(negative, m, static_cast<std::size_t>(scale));
   return true;
 }
 
@@ -180,8 +229,8 @@ double TextToFloat(std::string_view text) {
     if (m == 0) return negative ? -0.0 : 0.0;
     const int e10 = scale + exponent;
     if (m <= (std::uint64_t{1} << 53) && e10 >= -22 && e10 <= 22) {
-      const double v =
-          e10 < 0 ? static_cast<double>(m) / kPow10[-e10] : static_cast<double>(m) * kPow10[e10];
+      const double v = e10 < 0 ? static_cast<double>(m) / kPow10Exact[-e10]
+                               : static_cast<double>(m) * kPow10Exact[e10];
       return negative ? -v : v;
     }
   }

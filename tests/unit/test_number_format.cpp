@@ -16,11 +16,8 @@
 #include <vector>
 
 #include "JwwGaibu.h"
-
-// The formatter's paths on their own (number_format.cpp): the exact path,
-// and the table path without the short-decimal shortcut.
-std::size_t JwwFloatStrExact(double x, char* buf);
-std::size_t JwwFloatStrTable(double x, char* buf);
+#include "MyFunc.h"
+#include "number_format.h"
 
 namespace {
 
@@ -64,6 +61,8 @@ std::string Reference(double x) {
       ++d[i];
     }
   }
+  // Never above the largest double, so that the text reads back.
+  if (exp10 == 309 && d > "179769313486231") d = "179769313486231";
   while (d.size() > 1 && d.back() == '0') d.pop_back();
   const int n = static_cast<int>(d.size());
 
@@ -204,8 +203,8 @@ TEST(FloatStr, RoundsTheEighteenDigitValueByTheSixteenthDigit) {
 
 TEST(FloatStr, HandlesTheExtremesOfTheType) {
   const Case cases[] = {
-      {DBL_MAX, "1.79769313486232E308"},
-      {-DBL_MAX, "-1.79769313486232E308"},
+      {DBL_MAX, "1.79769313486231E308"},  // not ...232E308, beyond the largest double
+      {-DBL_MAX, "-1.79769313486231E308"},
       {DBL_MIN, "2.2250738585072E-308"},
       {DBL_TRUE_MIN, "4.94065645841247E-324"},  // shortest form "5e-324" is not the answer
       {2 * DBL_TRUE_MIN, "9.88131291682493E-324"},
@@ -220,6 +219,34 @@ TEST(FloatStr, HandlesTheExtremesOfTheType) {
   for (const Case& c : cases) {
     EXPECT_EQ(JwwFloatStr(c.x), c.text) << c.x;
     EXPECT_EQ(Reference(c.x), c.text) << c.x;
+  }
+}
+
+// The four largest doubles would round to 1.79769313486232E308, which is
+// beyond the type and reads back as 0; they keep the last 15-digit value
+// below it, and everything written near the top reads back to itself.
+TEST(FloatStr, NeverWritesAValueBeyondTheLargestDouble) {
+  const Case cases[] = {
+      {Bits(0x7FEFFFFFFFFFFFFBull), "1.79769313486231E308"},  // 1.79769313486231491E308
+      {Bits(0x7FEFFFFFFFFFFFFCull), "1.79769313486231E308"},  // 1.79769313486231511E308
+      {Bits(0x7FEFFFFFFFFFFFFEull), "1.79769313486231E308"},
+      {DBL_MAX, "1.79769313486231E308"},
+      {-Bits(0x7FEFFFFFFFFFFFFCull), "-1.79769313486231E308"},
+      {1.79769313486231e308, "1.79769313486231E308"},
+      {1.7976931348623e308, "1.7976931348623E308"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(JwwFloatStr(c.x), c.text) << std::hexfloat << c.x;
+    EXPECT_EQ(Exact(c.x), c.text) << std::hexfloat << c.x;
+    EXPECT_EQ(Table(c.x), c.text) << std::hexfloat << c.x;
+  }
+  double x = DBL_MAX;
+  for (int i = 0; i < 2000; ++i, x = std::nextafter(x, 0.0)) {
+    const std::string s = JwwFloatStr(x);
+    const double back = TextToFloat(s);
+    ASSERT_NE(back, 0.0) << s;
+    ASSERT_EQ(JwwFloatStr(back), s) << std::hexfloat << x;
+    ASSERT_EQ(JwwFloatStr(-x), "-" + s);
   }
 }
 
@@ -334,6 +361,73 @@ TEST(FloatStrSweep, EveryMagnitude) {
     if (std::isfinite(x)) v.push_back(x);
   }
   ExpectSameAsReference(v);
+}
+
+// --- Copy-through of texts -------------------------------------------------
+
+// What the helper must say: the general path's own verdict.
+bool WrittenAsItself(const std::string& t) {
+  return JwwFloatStr(TextToFloat(t)) == t;
+}
+
+TEST(FloatTextIsWritten, AgreesWithReadingAndWritingOnChosenTexts) {
+  // clang-format off
+  const char* const written[] = {
+      "0", "3", "-2.5", "0.1", "1000", "999999999999999", "123456789012345", "12.3456789012346",
+      "0.0001", "0.000123456789012346", "-0.00015", "1E-5", "1.2345E-5", "1E15",
+      "9.00719925474099E15", "1E100", "-1E-307", "1.79769313486231E308", "2.2250738585072E-308",
+      "4.94065645841247E-324", "1E307", "9.99999999999999E307", "1E308", "1.23456789012345E15"};
+  // clang-format on
+  for (const char* t : written) {
+    EXPECT_TRUE(WrittenAsItself(t)) << t;
+    EXPECT_TRUE(JwwFloatTextIsWritten(t)) << t;
+  }
+  // clang-format off
+  const char* const others[] = {
+      "", "-", "-0", "0.0", "00", "01", "+1", " 1", "1 ", "1.", ".5", "1.50", "0.00001", "0.1E1",
+      "1e5", "1E5", "1E05", "1E+20", "1E0", "1E-4", "10E20", "1.0E20", "1E", "1E-",
+      "1234567890123456", "0.1234567890123456", "1.234567890123456E20", "1.79769313486232E308",
+      "1.8E308", "1E309", "1E-324", "1E-330", "1E1000", "4.9E-324", "0x10", "1,5", "--1", "1..2",
+      "1.2.3", "-0.0", "100.0"};
+  // clang-format on
+  for (const char* t : others) {
+    EXPECT_FALSE(WrittenAsItself(t)) << t;
+    EXPECT_FALSE(JwwFloatTextIsWritten(t)) << t;
+  }
+}
+
+TEST(FloatTextIsWritten, AgreesWithReadingAndWritingOnEveryKindOfText) {
+  std::mt19937_64 rng(2024);
+  std::uniform_int_distribution<int> exp10(-330, 310);
+  int failures = 0;
+  auto check = [&](const std::string& t) {
+    const bool want = WrittenAsItself(t);
+    if (JwwFloatTextIsWritten(t) != want && ++failures <= 10) {
+      ADD_FAILURE() << '"' << t << "\" should be " << (want ? "written" : "not written");
+    }
+  };
+  static const char kAlphabet[] = "0123456789000.-E";
+  for (int i = 0; i < kSweep / 4; ++i) {
+    // What the format writes, of every kind of value, and a few edits of it.
+    double x = Bits(rng());
+    if (i % 3 == 0) x = static_cast<double>(static_cast<int64_t>(rng() % 2000001) - 1000000) / 1000;
+    if (i % 3 == 1) x = std::ldexp(static_cast<double>(rng() >> 11), exp10(rng)) * 1e-16;
+    if (!std::isfinite(x)) continue;
+    const std::string s = JwwFloatStr(x);
+    check(s);
+    check(s + "0");
+    check("0" + s);
+    check(s.substr(0, s.size() - 1));
+    std::string e = s;
+    e[rng() % e.size()] = kAlphabet[rng() % (sizeof kAlphabet - 1)];
+    check(e);
+    // Random short texts over the format's letters.
+    std::string r;
+    const int n = 1 + static_cast<int>(rng() % 22);
+    for (int k = 0; k < n; ++k) r += kAlphabet[rng() % (sizeof kAlphabet - 1)];
+    check(r);
+  }
+  EXPECT_EQ(failures, 0);
 }
 
 // --- Integers -------------------------------------------------------------

@@ -1,6 +1,8 @@
 // The strict number readers of the exchange file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -153,6 +155,39 @@ TEST(TextToFloat, AgreesWithTheExactConversion) {
     std::from_chars(first, s.data() + s.size(), want);
     if (s[0] == '-') want = -want;
     ASSERT_EQ(TextToFloat(s), want) << s;
+  }
+}
+
+// Short texts of digits, points and minus signs, where the reader takes
+// its fast path for every well-formed one: each length up to 18 bytes,
+// the point anywhere, stray points and signs, against the rule and the
+// exact conversion.
+TEST(TextToFloat, ShortDecimalsAgreeWithTheRule) {
+  std::mt19937_64 rng(13);
+  static const char kLetters[] = "01234567890123456789.-";
+  for (int round = 0; round < 300000; ++round) {
+    std::string s;
+    const int n = 1 + static_cast<int>(rng() % 18);
+    for (int k = 0; k < n; ++k) {
+      // Mostly digits, a point now and then, a minus rarely.
+      const auto r = rng() % 64;
+      s += r < 56 ? kLetters[r % 20] : (r < 62 ? '.' : '-');
+    }
+    if (rng() % 3 == 0) s[0] = '-';
+    // The rule: an optional '-', digits with at most one point, one digit
+    // at least; nothing else.
+    const std::size_t body = s[0] == '-' ? 1 : 0;
+    const std::string b = s.substr(body);
+    const bool wellFormed = b.find('-') == std::string::npos &&
+                            std::count(b.begin(), b.end(), '.') <= 1 &&
+                            b.find_first_of("0123456789") != std::string::npos;
+    double want = 0;
+    if (wellFormed) {
+      const std::string t = b[0] == '.' ? "0" + b : b;
+      std::from_chars(t.data(), t.data() + t.size(), want);
+      if (body == 1) want = -want;
+    }
+    ASSERT_EQ(std::bit_cast<uint64_t>(TextToFloat(s)), std::bit_cast<uint64_t>(want)) << s;
   }
 }
 

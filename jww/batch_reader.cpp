@@ -247,7 +247,7 @@ class TBatchReader {
     TJwwTokens t;
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-      TBatch& b = slots_[applied_ % slots_.size()];
+      TBatch& b = slots_[static_cast<std::size_t>(applied_ % slots_.size())];
       // Waits for the next batch in file order, doing what it can meanwhile.
       if (applied_ < published_ && b.State == TState::Ready) {
         lock.unlock();
@@ -303,7 +303,7 @@ class TBatchReader {
   // a time reads.
   void ReadNext(std::unique_lock<std::mutex>& lock) {
     reading_ = true;
-    TBatch& b = slots_[published_ % slots_.size()];
+    TBatch& b = slots_[static_cast<std::size_t>(published_ % slots_.size())];
     lock.unlock();
     try {
       Fill(b);
@@ -330,7 +330,7 @@ class TBatchReader {
 
   // Takes the oldest waiting batch and tokenizes it outside the lock.
   void TokenizeNext(std::unique_lock<std::mutex>& lock) {
-    TBatch& b = slots_[taken_ % slots_.size()];
+    TBatch& b = slots_[static_cast<std::size_t>(taken_ % slots_.size())];
     ++taken_;
     b.State = TState::Taken;
     lock.unlock();

@@ -4,6 +4,7 @@
 #   make test           build both programs and run every test (what CI runs)
 #   make build          the Linux program:   build/linux/bin/extendtocurve
 #   make windows        the Windows program: build/windows/bin/extendtocurve.exe
+#   make dist           the release archive: build/dist/extendtocurve-VERSION-windows.zip
 #   make bench          benchmarks, ending in "bench: NAME VALUE UNIT" lines
 #   make fuzz           each fuzz target for FUZZ_TIME seconds (default 60)
 
@@ -11,7 +12,7 @@ WINDOWS ?=
 FUZZ_TIME ?= 60
 SAMPLE ?= examples/sample.txt
 
-.PHONY: deps build windows run test bench fuzz clean
+.PHONY: deps build windows dist run test bench fuzz clean
 
 deps:
 	@scripts/install-deps
@@ -23,6 +24,9 @@ build: deps
 windows: deps
 	@cmake --preset windows >/dev/null
 	@cmake --build build/windows
+
+dist: deps
+	@scripts/dist
 
 ifeq ($(WINDOWS),)
 run: build

@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "ui.h"
+#include "work_area.h"
 
 // The program's icon art (XPM, 16 colours).
 #include "icon/icon16.xpm"
@@ -501,6 +502,22 @@ struct TForm::Impl {
     Win->position(Left + Frame.Left, Top + Frame.Top);
   }
 
+  // Moves the outer position by the least amount that keeps the whole
+  // window, frame included, inside the work area of the screen under the
+  // pointer.
+  void KeepOnWorkArea() {
+    const FormSpec& desc = Form->Description();
+    int mx = 0, my = 0;
+    Fl::get_mouse(mx, my);
+    int x = 0, y = 0, w = 0, h = 0;
+    Fl::screen_work_area(x, y, w, h, mx, my);
+    const Rect outer{Left, Top, desc.ClientWidth + Frame.Left + Frame.Right,
+                     desc.ClientHeight + Frame.Top + Frame.Bottom};
+    const Rect inside = KeepInside(outer, Rect{x, y, w, h});
+    Left = inside.Left;
+    Top = inside.Top;
+  }
+
   // The caption as the title and the application title as the icon name,
   // each in the UTF-8 property and in the ICCCM one (compound text where
   // the text is not Latin-1), so that every window manager shows them.
@@ -588,6 +605,7 @@ int Application::Run(TForm& mainForm) {
   // The form has its size and frame; it places itself before it appears.
   mainForm.OnShow();
   if (impl.Closed) return 0;
+  impl.KeepOnWorkArea();
   impl.Place();
   impl.Win->show();
   impl.SetTitleProperties();
@@ -602,8 +620,10 @@ int Application::Run(TForm& mainForm) {
       Fl::wait(0.01);
     }
     if (real.Known) impl.Frame = real;
-    // A window manager may pull a newly mapped window onto the screen; the
-    // dialog stays where it placed itself, partly off-screen or not.
+    // With the real frame the window may reach past the work area after
+    // all; and a window manager may have moved the newly mapped window: it
+    // goes back where it placed itself.
+    impl.KeepOnWorkArea();
     impl.Place();
     XMoveWindow(fl_display, fl_xid(impl.Win.get()), impl.Left + impl.Frame.Left,
                 impl.Top + impl.Frame.Top);

@@ -14,8 +14,19 @@
 // WM_NEXTDLGCTL) and keeps the focus across activation.
 //
 // Texts are UTF-8 in the form's description and converted to UTF-16 here,
-// at the edge, and nowhere else. The program is not DPI-aware: it is laid
-// out at 96 DPI in pixels and leaves any scaling to the system.
+// at the edge, and nowhere else.
+//
+// DPI: the program is per-monitor DPI aware (its manifest says so, and
+// Initialize asks for it at run time where the system has the call). The
+// form's description is in pixels at 96 DPI; the window scales every
+// position, size and the font by the DPI of the monitor it is on, and
+// lays itself out again when it moves to a monitor of another DPI
+// (WM_DPICHANGED). Every call that newer systems only have is looked up
+// at run time, so the program still starts on older Windows.
+//
+// Placement: after OnShow has placed the form, the window is moved by the
+// least amount that keeps it wholly inside the work area of the monitor
+// under the pointer.
 
 #ifndef UNICODE
 #define UNICODE
@@ -43,6 +54,11 @@
 
 #include "resource.h"
 #include "ui.h"
+#include "work_area.h"
+
+#ifndef WM_DPICHANGED
+#define WM_DPICHANGED 0x02E0
+#endif
 
 namespace ui {
 namespace {
@@ -65,6 +81,90 @@ std::wstring Widen(std::string_view text) {
 
 HINSTANCE Instance() {
   return GetModuleHandleW(nullptr);
+}
+
+// --- DPI ---------------------------------------------------------------------
+
+constexpr UINT kDesignDpi = 96;
+
+// A routine of a system DLL that older systems may lack; null when absent.
+template <typename Fn>
+Fn SystemProc(const wchar_t* dll, const char* name) {
+  HMODULE module = GetModuleHandleW(dll);
+  if (!module) module = LoadLibraryExW(dll, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  if (!module) return nullptr;
+  // Through a generic function pointer: the cast between function types is
+  // what GetProcAddress is for.
+  return reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
+}
+
+// Per-monitor awareness, the best the system offers: v2 (Windows 10 1703),
+// v1 (Windows 8.1), else system DPI awareness (Vista). The manifest asks
+// for the same; where it already took effect these calls fail harmlessly.
+void EnableDpiAwareness() {
+  using SetContextFn = BOOL(WINAPI*)(HANDLE);
+  if (const auto setContext =
+          SystemProc<SetContextFn>(L"user32.dll", "SetProcessDpiAwarenessContext")) {
+    const HANDLE perMonitorV2 = reinterpret_cast<HANDLE>(static_cast<INT_PTR>(-4));
+    const HANDLE perMonitor = reinterpret_cast<HANDLE>(static_cast<INT_PTR>(-3));
+    if (setContext(perMonitorV2) || setContext(perMonitor)) return;
+    if (GetLastError() == ERROR_ACCESS_DENIED) return;  // set already
+  }
+  using SetAwarenessFn = HRESULT(WINAPI*)(int);
+  if (const auto setAwareness =
+          SystemProc<SetAwarenessFn>(L"shcore.dll", "SetProcessDpiAwareness")) {
+    const HRESULT hr = setAwareness(2);  // PROCESS_PER_MONITOR_DPI_AWARE
+    if (SUCCEEDED(hr) || hr == E_ACCESSDENIED) return;
+  }
+  using SetAwareFn = BOOL(WINAPI*)();
+  if (const auto setAware = SystemProc<SetAwareFn>(L"user32.dll", "SetProcessDPIAware")) {
+    setAware();
+  }
+}
+
+// The system's DPI, for systems without per-monitor DPI.
+UINT SystemDpi() {
+  UINT dpi = kDesignDpi;
+  if (HDC screen = GetDC(nullptr)) {
+    const int got = GetDeviceCaps(screen, LOGPIXELSY);
+    if (got > 0) dpi = static_cast<UINT>(got);
+    ReleaseDC(nullptr, screen);
+  }
+  return dpi;
+}
+
+UINT MonitorDpi(HMONITOR monitor) {
+  using GetDpiForMonitorFn = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
+  static const auto getDpiForMonitor =
+      SystemProc<GetDpiForMonitorFn>(L"shcore.dll", "GetDpiForMonitor");
+  UINT x = 0, y = 0;
+  if (monitor && getDpiForMonitor && SUCCEEDED(getDpiForMonitor(monitor, 0, &x, &y)) && y > 0) {
+    return y;  // MDT_EFFECTIVE_DPI
+  }
+  return SystemDpi();
+}
+
+// The outer rectangle for a client rectangle at a DPI.
+void AdjustForDpi(RECT& rc, DWORD style, DWORD exStyle, UINT dpi) {
+  using AdjustFn = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
+  static const auto adjustForDpi = SystemProc<AdjustFn>(L"user32.dll", "AdjustWindowRectExForDpi");
+  if (adjustForDpi && adjustForDpi(&rc, style, FALSE, exStyle, dpi)) return;
+  AdjustWindowRectEx(&rc, style, FALSE, exStyle);
+}
+
+// The work area of the monitor under the pointer.
+Rect PointerWorkArea() {
+  POINT pt{};
+  GetCursorPos(&pt);
+  MONITORINFO info{};
+  info.cbSize = sizeof info;
+  RECT rc{};
+  if (GetMonitorInfoW(MonitorFromPoint(pt, MONITOR_DEFAULTTONEAREST), &info)) {
+    rc = info.rcWork;
+  } else if (!SystemParametersInfoW(SPI_GETWORKAREA, 0, &rc, 0)) {
+    rc = RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  }
+  return Rect{rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top};
 }
 
 // The application object's state: one per process by nature.
@@ -148,6 +248,7 @@ struct TForm::Impl {
   HWND FocusKept = nullptr;   // the control to focus when the form is activated
   HWND DefLooking = nullptr;  // the push button that shows the default frame
   int Left = 0, Top = 0;      // outer rectangle before the window exists
+  UINT Dpi = kDesignDpi;      // the layout's DPI: the monitor's the window is on
   bool Closing = false;
 
   ~Impl() {
@@ -166,52 +267,87 @@ struct TForm::Impl {
   }
   static constexpr DWORD kExStyle = WS_EX_WINDOWEDGE | WS_EX_CONTROLPARENT;
 
+  // A length of the description (96 DPI) at the layout's DPI.
+  int Scale(int pixels) const { return MulDiv(pixels, static_cast<int>(Dpi), kDesignDpi); }
+
   // Outer size for the client size of the description.
   SIZE OuterSize() const {
-    RECT rc{0, 0, Owner->Description().ClientWidth, Owner->Description().ClientHeight};
-    AdjustWindowRectEx(&rc, Style(), FALSE, kExStyle);
+    RECT rc{0, 0, Scale(Owner->Description().ClientWidth),
+            Scale(Owner->Description().ClientHeight)};
+    AdjustForDpi(rc, Style(), kExStyle, Dpi);
     return SIZE{rc.right - rc.left, rc.bottom - rc.top};
   }
 
   bool Create(HWND ownerWindow);
+  void MakeFont();
+  void FitClient();
   void CreateControls();
-  void LayoutRadioItems(const ControlSpec& desc, Control& control);
+  void LayoutControls();
+  void LayoutRadioItems(const ControlSpec& desc, const Control& control);
+  void ApplyDpi(UINT dpi, const RECT* suggested);
+  void KeepOnWorkArea();
   const Control* FindControl(std::string_view name) const;
   const ControlSpec* SpecOfId(int id) const;
   void UpdateDefaultLook();
   HWND FirstTabStop() const;
 };
 
+// The window is made on the monitor under the pointer, where OnShow will
+// place it, and laid out at that monitor's DPI: the design position is
+// taken from that monitor's top-left corner.
 bool TForm::Impl::Create(HWND ownerWindow) {
   const FormSpec& desc = Owner->Description();
   Color = RGB(desc.Color.R, desc.Color.G, desc.Color.B);
   Brush = CreateSolidBrush(Color);
-  // The character height, whatever its sign in the description: a negative
-  // lfHeight asks for the character height rather than the cell height.
-  const int height = desc.Font.Height < 0 ? desc.Font.Height : -desc.Font.Height;
-  Font = CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
-                     static_cast<DWORD>(desc.Font.Charset), OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                     DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, Widen(desc.Font.Name).c_str());
+  POINT pt{};
+  GetCursorPos(&pt);
+  const HMONITOR monitor = MonitorFromPoint(pt, MONITOR_DEFAULTTONEAREST);
+  MONITORINFO info{};
+  info.cbSize = sizeof info;
+  if (GetMonitorInfoW(monitor, &info)) {
+    Left += info.rcMonitor.left;
+    Top += info.rcMonitor.top;
+  }
+  Dpi = MonitorDpi(monitor);
+  MakeFont();
 
   const SIZE outer = OuterSize();
   Window = CreateWindowExW(kExStyle, kFormClass, Widen(desc.Caption).c_str(), Style(), Left, Top,
                            outer.cx, outer.cy, ownerWindow, nullptr, Instance(), this);
   if (!Window) return false;
-
-  // Should the system's frame metrics differ from what AdjustWindowRectEx
-  // assumed, correct the outer size until the client area is exact.
-  RECT client{};
-  GetClientRect(Window, &client);
-  const int dx = desc.ClientWidth - (client.right - client.left);
-  const int dy = desc.ClientHeight - (client.bottom - client.top);
-  if (dx != 0 || dy != 0) {
-    SetWindowPos(Window, nullptr, 0, 0, outer.cx + dx, outer.cy + dy,
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-  }
+  FitClient();
   CreateControls();
   // Always underline the accelerator letters and show the focus.
   SendMessageW(Window, WM_UPDATEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEACCEL | UISF_HIDEFOCUS), 0);
   return true;
+}
+
+// The form's font at the layout's DPI. The character height, whatever its
+// sign in the description: a negative lfHeight asks for the character
+// height rather than the cell height.
+void TForm::Impl::MakeFont() {
+  const FontSpec& spec = Owner->Description().Font;
+  const int height = Scale(spec.Height < 0 ? -spec.Height : spec.Height);
+  Font = CreateFontW(-height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                     static_cast<DWORD>(spec.Charset), OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                     DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, Widen(spec.Name).c_str());
+}
+
+// The outer size for the scaled client size; should the system's frame
+// metrics differ from what the adjustment assumed, corrected until the
+// client area is exact.
+void TForm::Impl::FitClient() {
+  const SIZE outer = OuterSize();
+  SetWindowPos(Window, nullptr, 0, 0, outer.cx, outer.cy,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  RECT client{};
+  GetClientRect(Window, &client);
+  const int dx = Scale(Owner->Description().ClientWidth) - (client.right - client.left);
+  const int dy = Scale(Owner->Description().ClientHeight) - (client.bottom - client.top);
+  if (dx != 0 || dy != 0) {
+    SetWindowPos(Window, nullptr, 0, 0, outer.cx + dx, outer.cy + dy,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
 }
 
 // Controls are created in tab order, which the dialog manager follows. A
@@ -253,8 +389,8 @@ void TForm::Impl::CreateControls() {
         haveCancel = true;
       }
       const DWORD kind = cs.Default ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
-      control.Window = make(L"BUTTON", Widen(cs.Caption), WS_TABSTOP | WS_GROUP | kind, cs.Left,
-                            cs.Top, cs.Width, cs.Height, id);
+      control.Window =
+          make(L"BUTTON", Widen(cs.Caption), WS_TABSTOP | WS_GROUP | kind, 0, 0, 0, 0, id);
       if (cs.Default && id == IDOK) DefaultButton = control.Window;
     } else {
       control.Items.reserve(cs.Items.size());
@@ -264,7 +400,6 @@ void TForm::Impl::CreateControls() {
         control.Items.push_back(
             make(L"BUTTON", Widen(cs.Items[item]), style, 0, 0, 0, 0, nextId++));
       }
-      LayoutRadioItems(cs, control);
       const int selected =
           cs.ItemIndex >= 0 && static_cast<std::size_t>(cs.ItemIndex) < control.Items.size()
               ? cs.ItemIndex
@@ -285,22 +420,76 @@ void TForm::Impl::CreateControls() {
   for (Control& control : Controls) {
     const ControlSpec& cs = desc.Controls[control.DescIndex];
     if (cs.Kind != ControlKind::RadioGroup) continue;
-    control.Window = make(L"BUTTON", Widen(cs.Caption), BS_GROUPBOX | WS_GROUP, cs.Left, cs.Top,
-                          cs.Width, cs.Height, nextId++);
+    control.Window =
+        make(L"BUTTON", Widen(cs.Caption), BS_GROUPBOX | WS_GROUP, 0, 0, 0, 0, nextId++);
   }
+  LayoutControls();
   DefLooking = DefaultButton;
   FocusKept = FirstTabStop();
+}
+
+// Every control at its description's place, scaled to the layout's DPI.
+void TForm::Impl::LayoutControls() {
+  const FormSpec& desc = Owner->Description();
+  for (const Control& control : Controls) {
+    const ControlSpec& cs = desc.Controls[control.DescIndex];
+    if (control.Window) {
+      SetWindowPos(control.Window, nullptr, Scale(cs.Left), Scale(cs.Top), Scale(cs.Width),
+                   Scale(cs.Height), SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    if (cs.Kind == ControlKind::RadioGroup) LayoutRadioItems(cs, control);
+  }
+}
+
+// The window has moved to a monitor of another DPI: a new font, every
+// control again, and the rectangle that the system suggests for the new
+// size (it keeps the window where the user put it).
+void TForm::Impl::ApplyDpi(UINT dpi, const RECT* suggested) {
+  if (!Window || dpi == 0 || dpi == Dpi) return;
+  Dpi = dpi;
+  const HFONT old = Font;
+  MakeFont();
+  for (const Control& control : Controls) {
+    if (control.Window)
+      SendMessageW(control.Window, WM_SETFONT, reinterpret_cast<WPARAM>(Font), FALSE);
+    for (HWND item : control.Items) {
+      SendMessageW(item, WM_SETFONT, reinterpret_cast<WPARAM>(Font), FALSE);
+    }
+  }
+  if (old) DeleteObject(old);
+  if (suggested) {
+    SetWindowPos(Window, nullptr, suggested->left, suggested->top, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  FitClient();
+  LayoutControls();
+  InvalidateRect(Window, nullptr, TRUE);
+}
+
+// Moves the window by the least amount that puts it wholly inside the work
+// area of the monitor under the pointer (so not under the task bar).
+void TForm::Impl::KeepOnWorkArea() {
+  RECT rc{};
+  if (!Window || !GetWindowRect(Window, &rc)) return;
+  const Rect now{rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top};
+  const Rect inside = KeepInside(now, PointerWorkArea());
+  if (inside.Left == now.Left && inside.Top == now.Top) return;
+  SetWindowPos(Window, nullptr, inside.Left, inside.Top, 0, 0,
+               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  Left = inside.Left;
+  Top = inside.Top;
 }
 
 // The items fill the group box in one column below the caption, each of
 // equal height: the usable height is the box's height less the caption's
 // text height and 5 pixels, the items share it evenly, and the remainder
 // is split above and below. Items start 8 pixels from the box's left edge
-// and are as wide as the box less 10 pixels.
-void TForm::Impl::LayoutRadioItems(const ControlSpec& desc, Control& control) {
+// and are as wide as the box less 10 pixels. All lengths at the layout's
+// DPI; the text height is the scaled font's own.
+void TForm::Impl::LayoutRadioItems(const ControlSpec& desc, const Control& control) {
   const int count = static_cast<int>(control.Items.size());
   if (count == 0) return;
-  int textHeight = 13;
+  int textHeight = Scale(13);
   if (HDC dc = GetDC(Window)) {
     const HGDIOBJ old = SelectObject(dc, Font);
     TEXTMETRICW tm{};
@@ -308,13 +497,13 @@ void TForm::Impl::LayoutRadioItems(const ControlSpec& desc, Control& control) {
     SelectObject(dc, old);
     ReleaseDC(Window, dc);
   }
-  const int usable = desc.Height - textHeight - 5;
+  const int usable = Scale(desc.Height) - textHeight - Scale(5);
   const int itemHeight = usable / count;
-  const int topMargin = textHeight + 1 + (usable % count) / 2;
-  const int itemWidth = desc.Width - 10;
+  const int topMargin = textHeight + Scale(1) + (usable % count) / 2;
+  const int itemWidth = Scale(desc.Width) - Scale(10);
   for (int i = 0; i < count; ++i) {
-    SetWindowPos(control.Items[static_cast<std::size_t>(i)], nullptr, desc.Left + 8,
-                 desc.Top + topMargin + i * itemHeight, itemWidth, itemHeight,
+    SetWindowPos(control.Items[static_cast<std::size_t>(i)], nullptr, Scale(desc.Left) + Scale(8),
+                 Scale(desc.Top) + topMargin + i * itemHeight, itemWidth, itemHeight,
                  SWP_NOZORDER | SWP_NOACTIVATE);
   }
 }
@@ -439,6 +628,10 @@ LRESULT CALLBACK FormWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
         return 0;
       }
       break;
+    case WM_DPICHANGED:
+      // The new DPI in both words of wParam; lParam the suggested rectangle.
+      self->ApplyDpi(HIWORD(wParam), reinterpret_cast<const RECT*>(lParam));
+      return 0;
     case WM_CLOSE:
       self->Owner->Close();
       return 0;
@@ -585,6 +778,7 @@ void TForm::Close() {
 // Application
 
 void Application::Initialize() {
+  EnableDpiAwareness();
   INITCOMMONCONTROLSEX icc{};
   icc.dwSize = sizeof icc;
   icc.dwICC = ICC_STANDARD_CLASSES;
@@ -624,10 +818,11 @@ int Application::Run(TForm& mainForm) {
   if (owner) ShowWindow(owner, SW_SHOWNOACTIVATE);
 
   // OnShow sees the form with its size but not yet on the screen, so that
-  // it can place it before it appears.
+  // it can place it before it appears; then it is kept on the work area.
   mainForm.OnShow();
   int exitCode = 0;
   if (!form.Closing) {
+    form.KeepOnWorkArea();
     ShowWindow(form.Window, SW_SHOWNORMAL);
     SetForegroundWindow(form.Window);
     SetFocus(form.FocusKept ? form.FocusKept : form.FirstTabStop());

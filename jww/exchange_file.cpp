@@ -751,8 +751,7 @@ TStream Stream;
 
 // Puts the closed temporary file `temp` in place of `path`, unless `path` is
 // read-only. False with the error.
-bool PutInPlace(TJwwFileIo& io, const fs::path& temp, const fs::path& path,
-                TJwwFileError& error) {
+bool PutInPlace(TJwwFileIo& io, const fs::path& temp, const fs::path& path, TJwwFileError& error) {
   if (io.ReadOnly(path)) {
     error = {path, std::make_error_code(std::errc::permission_denied)};
     return false;

@@ -23,10 +23,11 @@
 #endif
 #include <windows.h>
 #else
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 #endif
 
 namespace fs = std::filesystem;
@@ -79,10 +80,9 @@ std::uintmax_t TJwwStdFileIo::SizeHint(const fs::path& path) {
 bool TJwwStdFileIo::OpenRead(const fs::path& path) {
   CloseRead();
 #ifdef _WIN32
-  in_ = Keep(::CreateFileW(path.c_str(), GENERIC_READ,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN,
-                           nullptr));
+  in_ = Keep(::CreateFileW(
+      path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
 #else
   do {
     in_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -270,8 +270,8 @@ std::vector<fs::path> TJwwStdFileIo::Names(const fs::path& folder) {
 
 std::uint64_t TJwwStdFileIo::Random() {
   if (random_ == 0) {
-    std::uint64_t seed = static_cast<std::uint64_t>(
-        std::chrono::steady_clock::now().time_since_epoch().count());
+    std::uint64_t seed =
+        static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
     seed ^= reinterpret_cast<std::uintptr_t>(this);
     try {
       std::random_device rd;

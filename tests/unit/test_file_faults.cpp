@@ -52,7 +52,8 @@ class FileFaults : public ::testing::Test {
   }
   std::vector<std::string> Names() const {
     std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(dir_))
+      names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
   }
@@ -114,23 +115,33 @@ TEST_F(FileFaults, EveryStepFailingLeavesTheWholeAnswerHqOrNoFile) {
       {"close temp", {{F::kClose, F::kTemp}}, kAnswer, kNone},
       {"rename temp", {{F::kRename, F::kTemp}}, kAnswer, kNone},
       // The fallback in place fails too: the file is removed.
-      {"create temp, open in place", {{F::kCreate, F::kTemp}, {F::kOpenInPlace, F::kExchange}},
-       kNone, kNone},
-      {"create temp, write in place", {{F::kCreate, F::kTemp}, {F::kWrite, F::kExchange}}, kNone,
+      {"create temp, open in place",
+       {{F::kCreate, F::kTemp}, {F::kOpenInPlace, F::kExchange}},
+       kNone,
        kNone},
-      {"create temp, flush in place", {{F::kCreate, F::kTemp}, {F::kFlush, F::kExchange}}, kNone,
+      {"create temp, write in place",
+       {{F::kCreate, F::kTemp}, {F::kWrite, F::kExchange}},
+       kNone,
        kNone},
-      {"create temp, close in place", {{F::kCreate, F::kTemp}, {F::kClose, F::kExchange}}, kNone,
+      {"create temp, flush in place",
+       {{F::kCreate, F::kTemp}, {F::kFlush, F::kExchange}},
+       kNone,
+       kNone},
+      {"create temp, close in place",
+       {{F::kCreate, F::kTemp}, {F::kClose, F::kExchange}},
+       kNone,
        kNone},
       // It cannot be removed: it is made "hq".
       {"write in place, remove",
-       {{F::kCreate, F::kTemp}, {F::kWrite, F::kExchange, 1}, {F::kRemove, F::kExchange}}, kHq,
+       {{F::kCreate, F::kTemp}, {F::kWrite, F::kExchange, 1}, {F::kRemove, F::kExchange}},
+       kHq,
        kHq},
       {"rename temp, remove", {{F::kRename, F::kTemp}, {F::kRemove, F::kExchange}}, kAnswer, kHq},
       // Nothing at all can be done to it.
       {"everything",
        {{F::kCreate, F::kTemp}, {F::kOpenInPlace, F::kExchange}, {F::kRemove, F::kExchange}},
-       kOldOrNone, kOldOrNone},
+       kOldOrNone,
+       kOldOrNone},
   };
   for (const Case& c : cases) {
     for (const bool streamed : {false, true}) {
@@ -151,7 +162,8 @@ TEST_F(FileFaults, EveryStepFailingLeavesTheWholeAnswerHqOrNoFile) {
           EXPECT_EQ(JwwWriteError().Code, io_.code);
         }
         const std::string holds = Holds();
-        const std::string shown = holds.size() > 40 ? std::to_string(holds.size()) + " bytes" : holds;
+        const std::string shown =
+            holds.size() > 40 ? std::to_string(holds.size()) + " bytes" : holds;
         switch (want) {
           case kAnswer:
             EXPECT_TRUE(holds == answer) << holds.size() << " bytes, not " << answer.size();
@@ -269,8 +281,8 @@ TEST_F(FileFaults, PlantedNamesChangeNothing) {
     EXPECT_TRUE(fs::is_directory(fs::symlink_status(t1)));
     EXPECT_TRUE(fs::is_symlink(fs::symlink_status(t2)));
     EXPECT_TRUE(fs::is_directory(fs::symlink_status(fixed)));
-    std::vector<std::string> want = {"JWC_TEMP.TXT", t1.filename().string(),
-                                     t2.filename().string(), fixed.filename().string(), "victim"};
+    std::vector<std::string> want = {"JWC_TEMP.TXT", t1.filename().string(), t2.filename().string(),
+                                     fixed.filename().string(), "victim"};
     std::sort(want.begin(), want.end());
     EXPECT_EQ(Names(), want);
     fs::remove(t1);
@@ -381,9 +393,9 @@ TEST_F(FileFaults, ReadOnlyFolder) {
   if (std::ofstream(sub / "probe")) {
     // The superuser writes anyway: a read-only view of the folder instead.
     fs::remove(sub / "probe");
-    mounted = ::mount(sub.c_str(), sub.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
-              ::mount(nullptr, sub.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) ==
-                  0;
+    mounted =
+        ::mount(sub.c_str(), sub.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+        ::mount(nullptr, sub.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0;
     if (!mounted) {
       ::umount(sub.c_str());
       fs::permissions(sub, fs::perms::owner_all);
@@ -482,7 +494,7 @@ TEST_F(FileFaults, KillDuringAWrite) {
   if (WIFSIGNALED(status)) {
     EXPECT_EQ(holds, kOld);
     EXPECT_EQ(Names().size(), 2u);  // the temporary file of the killed run
-  } else {  // it finished first: all of it
+  } else {                          // it finished first: all of it
     const std::string last = "1 1000." + std::to_string(count - 1) + " 30 1000\r\n";
     EXPECT_EQ(holds.substr(0, 18), "1 1000.0 30 1000\r\n");
     ASSERT_GT(holds.size(), last.size());

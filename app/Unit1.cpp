@@ -89,6 +89,8 @@ void TForm1::FormClose() {
 }
 
 void TForm1::Button1Click() {
+  // The output goes to the exchange file's temporary file as it is made.
+  JwwOutTarget(ExchangeFile());
   const int itemIndex = RadioGroup1.ItemIndex();
   EscapeKeys keys;
   ExtendToCurve(itemIndex, &keys);

@@ -44,6 +44,7 @@ bool RunJob(const std::filesystem::path& in, const std::filesystem::path& out, T
   bool read = JwwReadFile(in);
   JwwResetAttr();
   auto t1 = TClock::now();
+  JwwOutTarget(out);  // as OK does: the output goes to the file as it is made
   ExtendToCurve(0, nullptr);
   auto t2 = TClock::now();
   bool written = JwwWriteFile(out);

@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -372,6 +373,11 @@ class JwwRefList {
 // 1 MiB so that growing never copies), not a string per entry. Capacity()
 // follows the 1000-entry growth rule of the tables.
 //
+// A list may hand its full blocks to a sink as it fills them (the file
+// writer's, once JwwOutTarget named the file): their entries then leave the
+// list, which keeps one block, and Count() still counts them. A sink that
+// refuses a block leaves the list holding everything from then on.
+//
 // A list can also take over the whole content of another list as one piece
 // (TakePiece, AppendPiece): the store writer formats chunks of entities on
 // other threads into lists of their own and appends them in order, which
@@ -382,10 +388,30 @@ struct TJwwOutPiece {
   int32_t Count = 0;                       // entries
 };
 
+class TJwwOutSink {
+ public:
+  // Takes the entries held in `bytes` (length byte, then the entry's bytes,
+  // one after the other). False: the list keeps them and holds on.
+  virtual bool Take(const unsigned char* bytes, std::size_t size) = 0;
+  // The list was emptied: what was taken before is void.
+  virtual void Cleared() = 0;
+
+ protected:
+  ~TJwwOutSink() = default;
+};
+
 class JwwOutList {
  public:
+  JwwOutList() = default;
+  JwwOutList(JwwOutList&&) = default;
+  // Empties this list first (its sink learns of it), then takes over the
+  // other one's entries and sink.
+  JwwOutList& operator=(JwwOutList&& other) noexcept;
+
   int32_t Count() const { return count_; }
   int32_t Capacity() const { return capacity_; }
+  // Entries handed to the sink and no longer held: 0 .. Gone() - 1.
+  int32_t Gone() const { return gone_; }
   // Appends one entry; `text` must already be at most 255 bytes. Inline for
   // the common case, an entry that fits the current block.
   void Append(std::string_view text) {
@@ -402,11 +428,18 @@ class JwwOutList {
     if (++count_ % JwwTableStep == 1) capacity_ = count_ + JwwTableStep - 1;
   }
   void Clear();
-  // Entry i, 0 <= i < Count(). Walks the list: meant for tests and tools.
+  // Entry i, Gone() <= i < Count() (empty otherwise). Walks the list: meant
+  // for tests and tools.
   std::string_view Entry(int32_t i) const;
-  // Calls f(entry) for each entry in order; stops early when f returns false.
+  // Calls f(entry) for each entry held, in order; stops early when f returns
+  // false.
   template <class F>
   bool ForEach(F&& f) const;
+
+  // From now on full blocks go to `sink` (null: held again). The entries
+  // already held go at the next full block.
+  void SetSink(TJwwOutSink* sink) { sink_ = sink; }
+  TJwwOutSink* Sink() const { return sink_; }
 
   // Moves every entry out as one piece of exactly their size and empties
   // the list; its first block stays allocated for the next entries.
@@ -416,6 +449,8 @@ class JwwOutList {
 
  private:
   void AppendInNewBlock(std::string_view text);
+  // Hands every held block to the sink; false when it refused them.
+  bool Spill();
 
   static constexpr std::size_t kBlockSize = 1u << 20;
   std::vector<std::unique_ptr<unsigned char[]>> blocks_;
@@ -424,6 +459,8 @@ class JwwOutList {
   std::size_t room_ = 0;           // bytes free in the last block
   int32_t count_ = 0;
   int32_t capacity_ = 0;
+  int32_t gone_ = 0;
+  TJwwOutSink* sink_ = nullptr;
 };
 
 // ---------------------------------------------------------------------------
@@ -539,6 +576,17 @@ T& JwwNewEntity(JwwTable<T>& table, int32_t& count, int32_t kind) {
 // what was read before a failure stays in the store. The store is the same
 // as when each line goes through JwwParseLine in turn.
 bool JwwReadFile(const std::filesystem::path& path);
+
+// Why the last JwwReadFile or JwwWriteFile failed. Empty (Code false) after a success,
+// and after JwwReadFile found no file at all.
+struct TJwwFileError {
+  std::filesystem::path Path;  // the file the failing step worked on
+  std::error_code Code;        // the system's own reason
+  explicit operator bool() const { return static_cast<bool>(Code); }
+};
+const TJwwFileError& JwwReadError();   // set by JwwReadFile
+const TJwwFileError& JwwWriteError();  // set by JwwWriteFile
+
 // Splits one line (without its line end) into tokens and applies the first
 // record rule whose condition holds.
 void JwwParseLine(std::string_view line);
@@ -554,9 +602,17 @@ void JwwClearOut();
 inline int32_t JwwOutCount() {
   return Jww.Out.Count();
 }
-// Writes the output list, or "hq" when it is empty, to `path` through a
-// temporary file in the same folder. False on any failure; then no file of
-// either name is left.
+// Names the exchange file that the output list is meant for: from now on its
+// full blocks are written, as they fill, to a new temporary file beside it,
+// so that the whole list is never held. JwwClearOut starts over; a later
+// JwwWriteFile of this path writes the rest and puts the file in place.
+void JwwOutTarget(const std::filesystem::path& exchangeFile);
+// Writes the output list, or "hq" when it is empty, to `path`: into a new
+// temporary file beside it, which then takes the name of `path`, so that the
+// host finds our whole answer or its old file, never a part. True when the
+// whole answer is in place. On failure (see JwwWriteError) `path` holds the
+// whole answer, "hq", nothing, or, only when it is read-only or no file, what
+// it held; a directory there is left alone; no temporary file remains.
 bool JwwWriteFile(const std::filesystem::path& path);
 
 // The tokens of one line; each points into the caller's scratch string.

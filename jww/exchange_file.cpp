@@ -3,13 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 #include "JwwGaibu.h"
@@ -346,14 +343,84 @@ void JwwParseLine(std::string_view line) {
 // ---------------------------------------------------------------------------
 // Reader
 
+namespace {
+TJwwFileError ReadError;
+TJwwFileError WriteError;
+}  // namespace
+
 bool JwwReadFile(const fs::path& path) {
-  return JwwReadBlocks(path);
+  ReadError = {};
+  TJwwFileIo& io = JwwFileIo();
+  io.ClearError();
+  // No file at all is no error (a directory is a file that cannot be read).
+  if (!io.Exists(path)) {
+    if (io.LastError()) ReadError = {path, io.LastError()};
+    return false;
+  }
+  bool ok = false;
+  try {
+    ok = JwwReadBlocks(path);
+  } catch (...) {
+    io.ClearError();
+    io.CloseRead();
+  }
+  if (!ok) {
+    ReadError = {path, io.LastError() ? io.LastError() : std::make_error_code(std::errc::io_error)};
+  }
+  return ok;
 }
 
 // ---------------------------------------------------------------------------
 // Output line list
 
+JwwOutList& JwwOutList::operator=(JwwOutList&& other) noexcept {
+  if (this != &other) {
+    Clear();
+    blocks_ = std::move(other.blocks_);
+    used_ = std::move(other.used_);
+    first_ = std::move(other.first_);
+    room_ = std::exchange(other.room_, 0);
+    count_ = std::exchange(other.count_, 0);
+    capacity_ = std::exchange(other.capacity_, 0);
+    gone_ = std::exchange(other.gone_, 0);
+    sink_ = std::exchange(other.sink_, nullptr);
+  }
+  return *this;
+}
+
+bool JwwOutList::Spill() {
+  for (std::size_t b = 0; b < blocks_.size(); ++b) {
+    if (used_[b] == 0) continue;
+    if (!sink_->Take(blocks_[b].get(), used_[b])) {
+      // Held from here on; what the sink took before is in its file.
+      if (b > 0) {
+        blocks_.erase(blocks_.begin(), blocks_.begin() + static_cast<std::ptrdiff_t>(b));
+        used_.erase(used_.begin(), used_.begin() + static_cast<std::ptrdiff_t>(b));
+        first_.erase(first_.begin(), first_.begin() + static_cast<std::ptrdiff_t>(b));
+        gone_ = first_.front();
+      }
+      sink_ = nullptr;
+      return false;
+    }
+  }
+  gone_ = count_;
+  return true;
+}
+
 void JwwOutList::AppendInNewBlock(std::string_view text) {
+  if (sink_ && !blocks_.empty() && Spill()) {
+    // Every held entry is gone: one block of the full size is all the list
+    // needs (blocks of pieces are dropped).
+    const bool whole = blocks_.size() == 1 && room_ + used_.front() == kBlockSize;
+    if (!whole) blocks_.clear();
+    used_.assign(blocks_.size(), 0);
+    first_.assign(blocks_.size(), count_);
+    room_ = blocks_.empty() ? 0 : kBlockSize;
+    if (!blocks_.empty()) {
+      Append(text);
+      return;
+    }
+  }
   blocks_.push_back(std::make_unique_for_overwrite<unsigned char[]>(kBlockSize));
   used_.push_back(0);
   first_.push_back(count_);
@@ -362,6 +429,7 @@ void JwwOutList::AppendInNewBlock(std::string_view text) {
 }
 
 void JwwOutList::Clear() {
+  if (sink_ && count_ > 0) sink_->Cleared();
   blocks_.clear();
   blocks_.shrink_to_fit();
   used_.clear();
@@ -371,6 +439,7 @@ void JwwOutList::Clear() {
   room_ = 0;
   count_ = 0;
   capacity_ = 0;
+  gone_ = 0;
 }
 
 TJwwOutPiece JwwOutList::TakePiece() {
@@ -385,7 +454,7 @@ TJwwOutPiece JwwOutList::TakePiece() {
       at += used_[b];
     }
     piece.Size = size;
-    piece.Count = count_;
+    piece.Count = count_ - gone_;
   }
   // Keep one full-size block (the first) for the next entries.
   if (blocks_.size() > 1) blocks_.resize(1);
@@ -394,6 +463,7 @@ TJwwOutPiece JwwOutList::TakePiece() {
   room_ = blocks_.empty() ? 0 : kBlockSize;
   count_ = 0;
   capacity_ = 0;
+  gone_ = 0;
   return piece;
 }
 
@@ -413,10 +483,15 @@ void JwwOutList::AppendPiece(TJwwOutPiece&& piece) {
   count_ += piece.Count;
   capacity_ = (count_ + JwwTableStep - 1) / JwwTableStep * JwwTableStep;
   piece = TJwwOutPiece{};
+  if (sink_ && Spill()) {
+    blocks_.clear();
+    used_.clear();
+    first_.clear();
+  }
 }
 
 std::string_view JwwOutList::Entry(int32_t i) const {
-  if (i < 0 || i >= count_) return {};
+  if (i < gone_ || i >= count_) return {};
   // The block that holds entry i, then a walk inside it.
   const auto it = std::upper_bound(first_.begin(), first_.end(), i);
   const auto b = static_cast<std::size_t>(it - first_.begin()) - 1;
@@ -431,164 +506,365 @@ void JwwClearOut() {
 
 // ---------------------------------------------------------------------------
 // Writer
+//
+// What the host finds afterwards is our whole answer, "hq", or no file,
+// never its own selection and never a part:
+// 1. The answer goes into a new temporary file beside the exchange file,
+//    created exclusively and never through a link, under a name of our own
+//    that nobody can plant in advance (the exchange file's name, a dot,
+//    16 random hexadecimal digits, ".tmp"); a name already taken by anything
+//    is passed over for another. Once the file is whole and closed it takes
+//    the exchange file's name by rename, which replaces a file or a link
+//    itself and never a directory. With a target named (JwwOutTarget), the
+//    output list's blocks go into this file as they fill.
+// 2. A read-only exchange file is a failure before anything touches it: it
+//    keeps its content and its setting.
+// 3. When step 1 fails and the whole answer is still held (nothing went to a
+//    temporary file yet), the answer is written in place, never through a
+//    link.
+// 4. When that fails too, or the answer is gone with a failed temporary
+//    file, the exchange file is removed (never a directory).
+// 5. When it cannot be removed, it is made "hq" in place.
+// The temporary file is removed on every failure. Before a temporary file is
+// made, stale ones of ours beside the exchange file (left by a killed run)
+// are removed: plain files with a name of that pattern only, never a link or
+// a directory.
 
 namespace {
 
 // The file's bytes go out in blocks of this size.
 constexpr std::size_t kWriteBlock = std::size_t{1} << 18;
-// From this many entries on, the bytes are put together on a helper thread
-// while the calling thread hands the blocks before them to the file.
-constexpr int32_t kHelperFrom = 50000;
+// Names tried for the temporary file before giving up.
+constexpr int kTempNames = 16;
+constexpr std::string_view kTempEnd = ".tmp";
+constexpr std::size_t kTempDigits = 16;
 
-// Puts the file's bytes together, one block at a time: each entry and CR LF,
-// except that an entry that ends in a double quote is joined with the entry
-// after it, and ends the file without a line end when it is the last.
-// `handOff(block, size)` takes a full block and returns the block to fill
-// next, or null to stop. Returns false when stopped.
-template <class HandOff>
-bool MakeFileBytes(char* block, HandOff&& handOff) {
-  std::size_t used = 0;
-  const auto put = [&](std::string_view text, bool lineEnd) {
-    if (kWriteBlock - used < text.size() + 2) {
-      block = handOff(block, used);
-      used = 0;
-      if (!block) return false;
+std::string HexDigits(std::uint64_t v) {
+  std::string s(kTempDigits, '0');
+  for (std::size_t k = kTempDigits; k-- > 0; v >>= 4) s[k] = "0123456789abcdef"[v & 15];
+  return s;
+}
+
+// A name that a run of ours may have left beside `exchange`: the exchange
+// file's name, a dot, 16 lower-case hexadecimal digits, ".tmp"; also the
+// fixed name ".tmp" of earlier versions.
+bool IsOurTemp(const fs::path& name, const fs::path& exchange) {
+  using S = fs::path::string_type;
+  const S& n = name.native();
+  const S base = exchange.filename().native();
+  const S end = fs::path(std::string(kTempEnd)).native();
+  if (n.size() < base.size() + end.size() || n.compare(0, base.size(), base) != 0 ||
+      n.compare(n.size() - end.size(), end.size(), end) != 0) {
+    return false;
+  }
+  const std::size_t from = base.size();
+  const std::size_t size = n.size() - base.size() - end.size();
+  if (size == 0) return true;  // the fixed name of earlier versions
+  if (size != 1 + kTempDigits || n[from] != '.') return false;
+  for (std::size_t k = from + 1; k < from + size; ++k) {
+    const auto c = n[k];
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
+}
+
+// The bytes of the file, in blocks: each entry and CR LF, except that an
+// entry that ends in a double quote is joined with the entry after it, and
+// ends the file without a line end when it is the last. The join is carried
+// from one call of Put to the next, so the entries may come in any portions.
+class TFileBytes {
+ public:
+  explicit TFileBytes(TJwwFileIo& io) : io_(io) {}
+
+  bool Ok() const { return ok_; }
+  void Reset() {
+    used_ = 0;
+    joining_ = false;
+    ok_ = true;
+  }
+  // The entries in `bytes` as the output list holds them.
+  void PutHeld(const unsigned char* p, std::size_t size) {
+    const unsigned char* end = p + size;
+    while (ok_ && p < end) {
+      const std::size_t n = *p++;
+      Put(std::string_view(reinterpret_cast<const char*>(p), n));
+      p += n;
     }
-    std::memcpy(block + used, text.data(), text.size());
-    used += text.size();
+  }
+  void Put(std::string_view e) {
+    if (joining_) {
+      joining_ = false;
+      Bytes(e, true);
+      return;
+    }
+    joining_ = !e.empty() && e.back() == '"';
+    Bytes(e, !joining_);
+  }
+  // Writes what is still in the block.
+  bool Drain() {
+    if (ok_ && used_ > 0) ok_ = io_.Write(block_.get(), used_);
+    used_ = 0;
+    return ok_;
+  }
+  void Release() { block_.reset(); }
+
+ private:
+  void Bytes(std::string_view text, bool lineEnd) {
+    if (!ok_) return;
+    if (!block_) block_ = std::make_unique_for_overwrite<char[]>(kWriteBlock);
+    if (kWriteBlock - used_ < text.size() + 2 && !Drain()) return;
+    if (!text.empty()) std::memcpy(block_.get() + used_, text.data(), text.size());
+    used_ += text.size();
     if (lineEnd) {
-      block[used++] = '\r';
-      block[used++] = '\n';
+      block_[used_++] = '\r';
+      block_[used_++] = '\n';
     }
-    return true;
-  };
-  bool ok = true;
-  if (Jww.Out.Count() == 0) {
-    ok = put("hq", true);
-  } else {
-    bool joining = false;
-    ok = Jww.Out.ForEach([&](std::string_view e) {
-      if (joining) {
-        joining = false;
-        return put(e, true);
-      }
-      joining = !e.empty() && e.back() == '"';
-      return put(e, !joining);
-    });
-  }
-  return ok && (used == 0 || handOff(block, used) != nullptr);
-}
-
-// The blocks in turn on the calling thread.
-bool WriteEntriesHere(TJwwFileIo& io) {
-  const auto block = std::make_unique_for_overwrite<char[]>(kWriteBlock);
-  return MakeFileBytes(block.get(),
-                       [&](char* b, std::size_t n) { return io.Write(b, n) ? b : nullptr; });
-}
-
-// A helper thread puts the blocks together while the calling thread writes
-// the ones before them, through three blocks that go round. Every call of
-// the file's routines stays on the calling thread. Should the helper not
-// start, everything happens here.
-bool WriteEntriesBeside(TJwwFileIo& io) {
-  struct TFull {
-    char* Block;
-    std::size_t Size;
-  };
-  constexpr int kBlocks = 3;
-  std::unique_ptr<char[]> blocks[kBlocks];
-  for (auto& b : blocks) b = std::make_unique_for_overwrite<char[]>(kWriteBlock);
-  std::mutex m;
-  std::condition_variable changed;
-  std::vector<char*> free;                            // blocks to fill (m)
-  std::vector<TFull> full;                            // blocks to write, oldest first (m)
-  bool made = false, madeOk = false, failed = false;  // (m)
-  for (int k = 1; k < kBlocks; ++k) free.push_back(blocks[k].get());
-
-  std::thread helper;
-  try {
-    helper = std::thread([&] {
-      const bool ok = MakeFileBytes(blocks[0].get(), [&](char* b, std::size_t n) -> char* {
-        std::unique_lock<std::mutex> lock(m);
-        full.push_back({b, n});
-        changed.notify_all();
-        changed.wait(lock, [&] { return failed || !free.empty(); });
-        if (failed) return nullptr;
-        char* next = free.back();
-        free.pop_back();
-        return next;
-      });
-      std::lock_guard<std::mutex> lock(m);
-      made = true;
-      madeOk = ok;
-      changed.notify_all();
-    });
-  } catch (const std::system_error&) {
-    return WriteEntriesHere(io);
   }
 
-  bool ok = true;
-  for (;;) {
-    TFull next{};
-    {
-      std::unique_lock<std::mutex> lock(m);
-      changed.wait(lock, [&] { return made || !full.empty(); });
-      if (full.empty()) break;  // made, and everything written
-      next = full.front();
-      full.erase(full.begin());
+  TJwwFileIo& io_;
+  std::unique_ptr<char[]> block_;
+  std::size_t used_ = 0;
+  bool joining_ = false;
+  bool ok_ = true;
+};
+
+// Removes stale temporary files of ours beside `exchange`.
+void RemoveStaleTemps(TJwwFileIo& io, const fs::path& exchange) {
+  const fs::path folder = exchange.parent_path();
+  for (const fs::path& name : io.Names(folder)) {
+    if (IsOurTemp(name, exchange)) io.RemoveRegular(folder / name);
+  }
+}
+
+// Creates a new temporary file beside `exchange` and sets `temp` to it;
+// false with the error of the last try.
+bool MakeTemp(TJwwFileIo& io, const fs::path& exchange, fs::path& temp, TJwwFileError& error) {
+  RemoveStaleTemps(io, exchange);
+  for (int k = 0; k < kTempNames; ++k) {
+    fs::path name = exchange;
+    name += "." + HexDigits(io.Random()) + std::string(kTempEnd);
+    io.ClearError();
+    if (io.CreateNew(name)) {
+      temp = std::move(name);
+      return true;
     }
+    error = {name, io.LastError()};
+    if (io.LastError() != std::errc::file_exists) break;  // another name will not help
+  }
+  return false;
+}
+
+// The file of the output list being written while it fills.
+struct TStream final : TJwwOutSink {
+  fs::path Target;       // the exchange file it is meant for; empty: none named
+  fs::path Temp;         // the temporary file, while it is open
+  TJwwFileError Failed;  // a block could not be written: the entries are lost
+  std::unique_ptr<TFileBytes> Out;
+
+  bool Take(const unsigned char* bytes, std::size_t size) override {
     try {
-      ok = io.Write(next.Block, next.Size);
+      TJwwFileIo& io = JwwFileIo();
+      if (!Failed && Temp.empty()) {
+        TJwwFileError error;
+        if (!MakeTemp(io, Target, Temp, error)) return false;  // held; the end tries again
+        Out = std::make_unique<TFileBytes>(io);
+      }
+      if (Failed) return true;  // dropped: the write fails at the end
+      Out->PutHeld(bytes, size);
+      if (Out->Ok()) return true;
+      Failed = {Temp, io.LastError()};
     } catch (...) {
-      ok = false;  // the helper must still be stopped and joined
+      Failed = {Temp.empty() ? Target : Temp, std::make_error_code(std::errc::not_enough_memory)};
     }
-    std::lock_guard<std::mutex> lock(m);
-    if (!ok) {
-      failed = true;
-      changed.notify_all();
-      break;
-    }
-    free.push_back(next.Block);
-    changed.notify_all();
+    Discard();
+    return true;
   }
-  helper.join();
-  return ok && madeOk;
+  void Cleared() override {
+    Discard();
+    Failed = {};
+  }
+  // Closes and removes the temporary file.
+  void Discard() {
+    if (!Temp.empty()) {
+      TJwwFileIo& io = JwwFileIo();
+      io.CloseWrite();
+      io.Remove(Temp);
+      Temp.clear();
+    }
+    Out.reset();
+  }
+  // Carries what went to the temporary file over to a new one beside
+  // `target`. False, with Failed set, when that fails.
+  bool MoveTo(const fs::path& target) {
+    TJwwFileIo& io = JwwFileIo();
+    Target = target;
+    if (Temp.empty() || Failed) return !Failed;
+    fs::path next;
+    TJwwFileError error;
+    io.ClearError();
+    if (!io.CloseWrite()) {
+      error = {Temp, io.LastError()};
+    } else if (MakeTemp(io, target, next, error)) {
+      bool ok = io.OpenRead(Temp);
+      if (ok) {
+        const auto buf = std::make_unique_for_overwrite<char[]>(kWriteBlock);
+        std::size_t got = 0;
+        while ((ok = io.Read(buf.get(), kWriteBlock, got)) && got > 0) {
+          if (!(ok = io.Write(buf.get(), got))) break;
+        }
+        io.CloseRead();
+      }
+      if (!ok) error = {next, io.LastError()};
+      io.Remove(Temp);
+      Temp = std::move(next);
+      if (ok) return true;
+    }
+    Failed = error;
+    Discard();
+    return false;
+  }
+  // Ends the stream: no target, no file, the list held again.
+  void End() {
+    Discard();
+    Failed = {};
+    Target.clear();
+    if (Jww.Out.Sink() == this) Jww.Out.SetSink(nullptr);
+  }
+};
+
+TStream Stream;
+
+// Puts the closed temporary file `temp` in place of `path`, unless `path` is
+// read-only. False with the error.
+bool PutInPlace(TJwwFileIo& io, const fs::path& temp, const fs::path& path, TJwwFileError& error) {
+  if (io.ReadOnly(path)) {
+    error = {path, std::make_error_code(std::errc::permission_denied)};
+    return false;
+  }
+  io.ClearError();
+  if (io.Rename(temp, path)) return true;
+  error = {path, io.LastError()};
+  return false;
 }
 
-// Writes the list as the file's lines (see MakeFileBytes).
-bool WriteEntries(TJwwFileIo& io) {
-  return Jww.Out.Count() >= kHelperFrom ? WriteEntriesBeside(io) : WriteEntriesHere(io);
+// The whole list, or "hq", through `bytes`.
+void PutList(TFileBytes& bytes) {
+  if (Jww.Out.Count() == 0) {
+    bytes.Put("hq");
+    return;
+  }
+  Jww.Out.ForEach([&](std::string_view e) {
+    bytes.Put(e);
+    return bytes.Ok();
+  });
+}
+
+// Steps 3 to 5 for `path` after the temporary file failed; `held`: the whole
+// answer is still in the list. True when the answer is in place.
+bool Fallback(TJwwFileIo& io, const fs::path& path, bool held) {
+  if (io.ReadOnly(path)) return false;  // left as it is
+  if (held) {
+    io.ClearError();
+    if (io.OpenInPlace(path)) {
+      TFileBytes bytes(io);
+      PutList(bytes);
+      bool ok = bytes.Drain() && io.Flush();
+      ok = io.CloseWrite() && ok;
+      if (ok) return true;
+    }
+  }
+  if (io.Remove(path)) return false;
+  if (io.OpenInPlace(path)) {
+    if (io.Write("hq\r\n", 4)) io.Flush();
+    io.CloseWrite();
+  }
+  return false;
+}
+
+bool WriteFile(TJwwFileIo& io, const fs::path& path) {
+  TStream& s = Stream;
+  TJwwFileError error;
+  // Entries that went to a temporary file for another path go over to one
+  // beside this path.
+  if (s.Target != path) s.MoveTo(path);
+  const bool streamed = !s.Temp.empty() || s.Failed;
+  // Entries no longer held and not in our file: the answer is lost.
+  if (Jww.Out.Gone() > 0 && !streamed) {
+    s.End();
+    WriteError = {path, std::make_error_code(std::errc::io_error)};
+    Fallback(io, path, false);
+    return false;
+  }
+  if (s.Failed) {
+    error = s.Failed;
+  } else {
+    fs::path temp = s.Temp;
+    std::unique_ptr<TFileBytes> own;
+    TFileBytes* bytes = s.Out.get();
+    bool ok = true;
+    if (temp.empty()) {
+      ok = MakeTemp(io, path, temp, error);
+      if (ok) {
+        s.Temp = temp;  // removed with the stream on failure
+        own = std::make_unique<TFileBytes>(io);
+        bytes = own.get();
+      }
+    }
+    if (ok) {
+      io.ClearError();
+      PutList(*bytes);
+      ok = bytes->Drain() && io.Flush();
+      ok = io.CloseWrite() && ok;
+      if (!ok) error = {temp, io.LastError()};
+    }
+    if (ok && PutInPlace(io, temp, path, error)) {
+      s.Temp.clear();  // it is the exchange file now
+      s.End();
+      return true;
+    }
+  }
+  s.End();  // closes and removes the temporary file
+  WriteError = error;
+  if (Fallback(io, path, !streamed)) {
+    WriteError = {};
+    return true;
+  }
+  if (!WriteError) WriteError = {path, std::make_error_code(std::errc::io_error)};
+  return false;
 }
 
 }  // namespace
 
+const TJwwFileError& JwwReadError() {
+  return ReadError;
+}
+
+const TJwwFileError& JwwWriteError() {
+  return WriteError;
+}
+
+void JwwOutTarget(const fs::path& exchangeFile) {
+  // What went to a file for another target goes over to one beside this.
+  if (Stream.Target != exchangeFile) {
+    try {
+      Stream.MoveTo(exchangeFile);
+    } catch (...) {
+      Stream.Failed = {exchangeFile, std::make_error_code(std::errc::not_enough_memory)};
+      Stream.Discard();
+    }
+  }
+  Jww.Out.SetSink(&Stream);
+}
+
 bool JwwWriteFile(const fs::path& path) {
+  WriteError = {};
   TJwwFileIo& io = JwwFileIo();
-  bool ok = false;
-  bool opened = false;
-  fs::path temp;
   try {
-    // The list goes to a temporary file beside the exchange file, which then
-    // takes its place, so that the host never finds a half-written file.
-    temp = path;
-    temp += ".tmp";
-    opened = io.OpenWrite(temp);
-    if (opened) ok = WriteEntries(io) && io.Flush();
+    return WriteFile(io, path);
   } catch (...) {
-    ok = false;
+    Stream.End();
+    WriteError = {path, std::make_error_code(std::errc::not_enough_memory)};
+    Fallback(io, path, false);
+    return false;
   }
-  if (opened) {
-    const bool closed = io.CloseWrite();
-    ok = ok && closed;
-  }
-  if (ok && !io.Rename(temp, path)) {
-    // Some systems refuse to rename over an existing file.
-    ok = io.Exists(path) && io.Remove(path) && io.Rename(temp, path);
-  }
-  if (!ok) {
-    // A failed write leaves no file of either name.
-    if (!temp.empty()) io.Remove(temp);
-    io.Remove(path);
-  }
-  return ok;
 }

@@ -14,6 +14,7 @@
 #include "JwwGaibu.h"
 #include "Unit1.h"
 #include "dialog_folder.h"
+#include "faulty_io.h"
 #include "file_io.h"
 #include "headless/headless.h"
 
@@ -21,42 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace hl = ui::headless;
-
-// The real files, failing at one chosen step.
-class FailingIo : public TJwwStdFileIo {
- public:
-  enum class Step { None, OpenWrite, Write, Flush, CloseWrite, Rename, Read };
-  Step fail = Step::None;
-  int failWriteAt = 0;        // 1-based Write call that fails
-  std::size_t readLimit = 0;  // with Step::Read: bytes delivered before the failure
-
-  int writes = 0;
-  std::size_t readBytes = 0;
-
-  bool OpenWrite(const fs::path& p) override {
-    return fail != Step::OpenWrite && TJwwStdFileIo::OpenWrite(p);
-  }
-  bool Write(const char* data, std::size_t size) override {
-    if (fail == Step::Write && ++writes == failWriteAt) {
-      TJwwStdFileIo::Write(data, size / 2);  // part of it reaches the disk
-      return false;
-    }
-    if (fail != Step::Write) ++writes;
-    return TJwwStdFileIo::Write(data, size);
-  }
-  bool Flush() override { return TJwwStdFileIo::Flush() && fail != Step::Flush; }
-  bool CloseWrite() override { return TJwwStdFileIo::CloseWrite() && fail != Step::CloseWrite; }
-  bool Rename(const fs::path& from, const fs::path& to) override {
-    return fail != Step::Rename && TJwwStdFileIo::Rename(from, to);
-  }
-  bool Read(char* buf, std::size_t size, std::size_t& got) override {
-    if (fail != Step::Read) return TJwwStdFileIo::Read(buf, size, got);
-    if (readBytes + size > readLimit) size = readLimit - readBytes;
-    const bool ok = TJwwStdFileIo::Read(buf, size, got);
-    readBytes += got;
-    return ok && readBytes < readLimit;
-  }
-};
 
 // A circle and `n` segments outside it, each line 17 bytes; the written
 // selection runs to about 17 * n bytes, several write blocks for n = 200000.
@@ -94,20 +59,18 @@ class FaultProgram : public DialogFolder {
     EXPECT_TRUE(Jww.LyState.empty());
   }
 
-  FailingIo io_;
+  TFaultyIo io_;
 };
 
-TEST_F(FaultProgram, FailedWriteLeavesNoFileOnEveryEnding) {
-  using Step = FailingIo::Step;
+// OK streams its output to the temporary file, Cancel and the close box
+// write "hq" held whole: what the file holds after each step fails.
+TEST_F(FaultProgram, FailedWriteLeavesTheAnswerHqOrNoFileOnEveryEnding) {
+  using F = TFaultyIo;
   const std::string selection = Selection(200000);
-
-  // How many blocks OK writes, with nothing failing.
   WriteFile(selection);
-  io_ = FailingIo{};
   RunDialog({hl::PressEnter()});
-  const int blocks = io_.writes;
-  ASSERT_GE(blocks, 3);
-  ASSERT_GT(ReadFile().size(), selection.size() / 2);
+  const std::string answer = ReadFile();
+  ASSERT_GT(answer.size(), selection.size() / 2);
 
   struct Ending {
     const char* name;
@@ -116,47 +79,55 @@ TEST_F(FaultProgram, FailedWriteLeavesNoFileOnEveryEnding) {
   const Ending endings[] = {
       {"OK", hl::PressEnter()}, {"Cancel", hl::Click("Button2")}, {"close box", hl::CloseBox()}};
   struct Fault {
-    std::string name;
-    Step step;
-    int writeAt;
+    const char* name;
+    std::vector<F::Fault> faults;
+    const char* ok;      // what OK leaves; nullptr: the answer
+    const char* cancel;  // what Cancel and the close box leave
   };
-  std::vector<Fault> faults = {{"open", Step::OpenWrite, 0},
-                               {"flush", Step::Flush, 0},
-                               {"close", Step::CloseWrite, 0},
-                               {"rename", Step::Rename, 0}};
-  for (int w = 1; w <= blocks; ++w)
-    faults.push_back({"write " + std::to_string(w), Step::Write, w});
-
+  const Fault faults[] = {
+      {"nothing", {}, nullptr, "hq\r\n"},
+      {"create temp", {{F::kCreate, F::kTemp}}, nullptr, "hq\r\n"},
+      {"first write", {{F::kWrite, F::kTemp, 1}}, "", "hq\r\n"},
+      {"second write", {{F::kWrite, F::kTemp, 2}}, "", "hq\r\n"},
+      {"flush", {{F::kFlush, F::kTemp}}, "", "hq\r\n"},
+      {"close", {{F::kClose, F::kTemp}}, "", "hq\r\n"},
+      {"rename", {{F::kRename, F::kTemp}}, "", "hq\r\n"},
+      {"rename, remove", {{F::kRename, F::kTemp}, {F::kRemove, F::kExchange}}, "hq\r\n", "hq\r\n"},
+      {"create temp, in place", {{F::kCreate, F::kTemp}, {F::kOpenInPlace, F::kExchange}}, "", ""},
+  };
   for (const Ending& e : endings) {
     for (const Fault& f : faults) {
-      // Cancel and the close box write "hq" in one block.
-      if (f.step == Step::Write && f.writeAt > 1 && std::string(e.name) != "OK") continue;
       SCOPED_TRACE(std::string(e.name) + ", failing at " + f.name);
       WriteFile(selection);
-      io_ = FailingIo{};
-      io_.fail = f.step;
-      io_.failWriteAt = f.writeAt;
+      io_.Reset();
+      io_.faults = f.faults;
       const hl::Result& r = RunDialog({e.step});
       ExpectEndedNormally(r);
-      EXPECT_EQ(FolderContents(), std::vector<std::string>{});
+      const char* want = std::string(e.name) == "OK" ? f.ok : f.cancel;
+      if (want == nullptr) {
+        EXPECT_TRUE(ReadFile() == answer);
+      } else if (*want == 0) {
+        EXPECT_EQ(FolderContents(), std::vector<std::string>{});
+      } else {
+        EXPECT_EQ(ReadFile(), want);
+      }
+      // Never a temporary file left behind.
+      for (const std::string& name : FolderContents()) EXPECT_EQ(name, "JWC_TEMP.TXT");
     }
   }
 }
 
-// The read stops inside line 501 of the segments: OK works on the circle and
-// the 500 segments before it, and the file receives them.
-TEST_F(FaultProgram, FailedReadStillWritesWhatWasRead) {
+// The read stops inside line 501 of the segments: the store holds the
+// circle and the 500 segments before it, and the read's error names the
+// file (the dialog decides what OK makes of it).
+TEST_F(FaultProgram, FailedReadIsReportedWithTheFile) {
   WriteFile(Selection(2000));
-  io_.fail = FailingIo::Step::Read;
+  io_.faults = {{TFaultyIo::kRead, TFaultyIo::kExchange}};
   io_.readLimit = kHead + 500 * kLine + 5;
-  const hl::Result& r = RunDialog({hl::PressEnter()});
+  const hl::Result& r = RunDialog({hl::Click("Button2")});
   ExpectEndedNormally(r);
-
-  const std::string out = ReadFile();
-  const std::string head = "lg0\r\nly0\r\nlc1\r\nlt1\r\nlw0\r\nhd\r\nci 0 0 10\r\n";
-  ASSERT_EQ(out.substr(0, head.size()), head);
-  std::string rest = out.substr(head.size());
-  EXPECT_EQ(rest, Selection(500).substr(kHead));
+  EXPECT_EQ(JwwReadError().Path, File());
+  EXPECT_EQ(JwwReadError().Code, std::errc::io_error);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -552,6 +553,16 @@ T& JwwNewEntity(JwwTable<T>& table, int32_t& count, int32_t kind) {
 // which run on the calling thread in file order; the store is the same as
 // when each line goes through JwwParseLine in turn.
 bool JwwReadFile(const std::filesystem::path& path);
+
+// Why the last JwwReadFile or JwwWriteFile failed. Empty (Code false) after a success,
+// and after JwwReadFile found no file at all.
+struct TJwwFileError {
+  std::filesystem::path Path;  // the file the failing step worked on
+  std::error_code Code;        // the system's own reason
+  explicit operator bool() const { return static_cast<bool>(Code); }
+};
+const TJwwFileError& JwwReadError();   // set by JwwReadFile
+const TJwwFileError& JwwWriteError();  // set by JwwWriteFile
 
 // How JwwReadFile shares out its work. Tests and the fuzzer lower the
 // figures to take the threaded path on small files.

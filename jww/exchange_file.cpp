@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
@@ -347,7 +348,20 @@ void JwwParseLine(std::string_view line) {
 // ---------------------------------------------------------------------------
 // Reader
 
-bool JwwReadFile(const fs::path& path) {
+namespace {
+
+// Why the last read and the last write failed: library state outside the
+// store, so that JwwInit and JwwDone leave them alone.
+TJwwFileError ReadError;
+TJwwFileError WriteError;
+
+// The reason of a step that failed: what the system last said, else a
+// plain input/output error (a failure that set no errno).
+std::error_code LastReason(int err) {
+  return std::error_code(err != 0 ? err : EIO, std::generic_category());
+}
+
+bool ReadAll(const fs::path& path) {
   // A large file is tokenized on worker threads; a small one is read before
   // a thread would have started.
   const TJwwReadTuning tuning = JwwReadTuning();
@@ -359,6 +373,31 @@ bool JwwReadFile(const fs::path& path) {
     ParseTokens = TJwwTokens{};
     std::string().swap(ParseScratch);
   }
+  return ok;
+}
+
+}  // namespace
+
+const TJwwFileError& JwwReadError() {
+  return ReadError;
+}
+
+const TJwwFileError& JwwWriteError() {
+  return WriteError;
+}
+
+bool JwwReadFile(const fs::path& path) {
+  ReadError = {};
+  // A directory of that name is there but cannot be read as a file.
+  std::error_code ec;
+  if (fs::is_directory(path, ec)) {
+    ReadError = {path, std::make_error_code(std::errc::is_a_directory)};
+    return false;
+  }
+  errno = 0;
+  const bool ok = ReadAll(path);
+  const int err = errno;
+  if (!ok && JwwFileIo().Exists(path)) ReadError = {path, LastReason(err)};
   return ok;
 }
 
@@ -575,6 +614,8 @@ bool WriteEntries(TJwwFileIo& io) {
 }  // namespace
 
 bool JwwWriteFile(const fs::path& path) {
+  WriteError = {};
+  errno = 0;
   TJwwFileIo& io = JwwFileIo();
   bool ok = false;
   bool opened = false;
@@ -598,6 +639,7 @@ bool JwwWriteFile(const fs::path& path) {
     ok = io.Exists(path) && io.Remove(path) && io.Rename(temp, path);
   }
   if (!ok) {
+    WriteError = {path, LastReason(errno)};
     // A failed write leaves no file of either name.
     if (!temp.empty()) io.Remove(temp);
     io.Remove(path);

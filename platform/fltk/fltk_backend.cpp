@@ -680,6 +680,7 @@ void ShowError(std::string_view captionUtf8, std::string_view textUtf8) {
   win.position((Fl::w() - width) / 2, (Fl::h() - height) / 2);
   win.set_modal();
   win.show();
+  SetMotifHints(fl_xid(&win));  // no resize and no maximise, as the dialog
   ok.take_focus();
   while (win.shown()) Fl::wait();
 }

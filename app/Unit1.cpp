@@ -3,6 +3,9 @@
 
 #include "Unit1.h"
 
+#include <string>
+#include <string_view>
+
 #include "JwwGaibu.h"
 #include "extend.h"
 
@@ -15,6 +18,22 @@ class EscapeKeys final : public TJwwKeys {
  public:
   bool EscapeDown() override { return ui::EscapeDown(); }
 };
+
+// One paragraph of the message: what failed, on which file (the exchange
+// file unless the library names another), and why, when the system said.
+std::string FailureText(std::string_view what, const TJwwFileError& error,
+                        const std::filesystem::path& exchangeFile) {
+  const std::u8string path = (error.Path.empty() ? exchangeFile : error.Path).u8string();
+  std::string text = "JWC_TEMP.TXT を";
+  text += what;
+  text += "\n";
+  text.append(path.begin(), path.end());
+  if (error.Code) {
+    text += "\n";
+    text += ui::SystemErrorText(error.Code);
+  }
+  return text;
+}
 
 }  // namespace
 
@@ -77,18 +96,41 @@ void TForm1::FormShow() {
   SetTop(ui::CursorPos().Y - 4);
   JwwInit();
   ExeDir = ui::Application::ExeName().parent_path();
-  JwwReadFile(ExchangeFile());
+  // A missing file is an empty selection; one that is there but could not
+  // be read to its end must not come back to the host cut short.
+  ReadFailed = !JwwReadFile(ExchangeFile()) && static_cast<bool>(JwwReadError());
   // After the reading: the reader works through the attribute state that
   // the writer starts from.
   JwwResetAttr();
 }
 
 void TForm1::FormClose() {
-  JwwWriteFile(ExchangeFile());
+  // After a failed read the host gets "hq", whatever was chosen.
+  if (ReadFailed) JwwClearOut();
+  const bool written = JwwWriteFile(ExchangeFile());
   JwwDone();
+
+  // Reported once the file has been dealt with, so that the host waits no
+  // longer than the user takes to read it.
+  std::string text;
+  ExitCode = 0;
+  if (ReadFailed) {
+    ExitCode |= ExitReadFailed;
+    text = FailureText("読めませんでした。", JwwReadError(), ExchangeFile());
+  }
+  if (!written) {
+    ExitCode |= ExitWriteFailed;
+    if (!text.empty()) text += "\n\n";
+    text += FailureText("書けませんでした。", JwwWriteError(), ExchangeFile());
+  }
+  if (ExitCode != 0) ui::ShowError(Description().Caption, text);
 }
 
 void TForm1::Button1Click() {
+  if (ReadFailed) {
+    Close();
+    return;
+  }
   // The output goes to the exchange file's temporary file as it is made.
   JwwOutTarget(ExchangeFile());
   const int itemIndex = RadioGroup1.ItemIndex();

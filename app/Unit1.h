@@ -39,6 +39,16 @@ class TForm1 : public ui::TForm {
   // The exchange file beside the program, built afresh for each use.
   std::filesystem::path ExchangeFile() const { return ExeDir / "JWC_TEMP.TXT"; }
 
+  // The file was there but could not be read to its end: OK then does no
+  // work and the host gets "hq", as on Cancel. Set when the dialog is shown.
+  bool ReadFailed = false;
+
+  // The program's exit status, set when the dialog closes: 0 when all went
+  // well, else the sum of the failures (ExitReadFailed, ExitWriteFailed).
+  int ExitCode = 0;
+  static constexpr int ExitReadFailed = 1;
+  static constexpr int ExitWriteFailed = 2;
+
   void FormShow();
   void FormClose();
   void Button1Click();

@@ -8,7 +8,9 @@ int main() {
   ui::Application::SetTitle("tova－ソミレク");
   TForm1 form;
   Form1 = &form;
-  ui::Application::Run(form);
+  const int loop = ui::Application::Run(form);
   Form1 = nullptr;
-  return 0;
+  // Non-zero when the exchange file could not be read or written (or the
+  // platform could not run the dialog at all).
+  return form.ExitCode != 0 ? form.ExitCode : loop;
 }

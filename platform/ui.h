@@ -1,6 +1,7 @@
 // The whole surface of the desktop platform that the dialog needs: an
 // application object, a fixed-size form built from a description, push
-// buttons, a radio group, the pointer position and the Escape key's state.
+// buttons, a radio group, the pointer position, the Escape key's state and
+// one message box.
 //
 // One interface, three backends chosen by CMake: win32/ (the product),
 // fltk/ (Linux/X11) and headless/ (scripted, for tests). Callers have no
@@ -11,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace ui {
@@ -125,5 +127,14 @@ Point CursorPos();
 
 // Is the Escape key down at this moment (not: was it pressed since)?
 bool EscapeDown();
+
+// The program's one message: a modal box with the caption, the text and an
+// OK button and an error icon, that returns when the user has closed it.
+// Texts are UTF-8.
+void ShowError(std::string_view captionUtf8, std::string_view textUtf8);
+
+// The system's own words for `code`, in UTF-8 (on Windows the message text
+// of a system error code, in the user's language).
+std::string SystemErrorText(const std::error_code& code);
 
 }  // namespace ui

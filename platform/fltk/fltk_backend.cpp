@@ -12,6 +12,7 @@
 // it, and they are read again once the window is mapped.
 
 #include <FL/Fl.H>
+#include <FL/Fl_Box.H>
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Double_Window.H>
 #include <FL/Fl_Group.H>
@@ -29,6 +30,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -656,6 +658,80 @@ bool EscapeDown() {
       code != 0 && (static_cast<unsigned char>(keys[code / 8]) & (1u << (code % 8))) != 0;
   g_escape = {true, down, now};
   return down;
+}
+
+namespace {
+
+// The message box's OK button: Enter, Escape and space close the box, as
+// its close box does.
+class MessageButton : public Fl_Button {
+ public:
+  MessageButton(int x, int y, int w, int h) : Fl_Button(x, y, w, h, "OK") {}
+  int handle(int event) override {
+    if (event == FL_SHORTCUT && (IsEnter(Fl::event_key()) || Fl::event_key() == FL_Escape)) {
+      do_callback();
+      return 1;
+    }
+    return Fl_Button::handle(event);
+  }
+};
+
+// The message's text, taken literally: an '&' in a path stays an '&'.
+class MessageText : public Fl_Box {
+ public:
+  MessageText(int x, int y, int w, int h) : Fl_Box(x, y, w, h) { clear_flag(SHORTCUT_LABEL); }
+};
+
+}  // namespace
+
+void ShowError(std::string_view captionUtf8, std::string_view textUtf8) {
+  fl_open_display();
+  const std::string caption(captionUtf8);
+  const std::string text(textUtf8);
+  // The Japanese Gothic face that the dialog falls back to.
+  const Fl_Font font = PickFont("");
+  constexpr Fl_Fontsize kSize = 13;
+  constexpr int kMargin = 12, kIcon = 32, kButtonW = 80, kButtonH = 25;
+
+  fl_font(font, kSize);
+  int textW = 0, textH = 0;
+  fl_measure(text.c_str(), textW, textH, 0);
+  const int width = std::max(kMargin + kIcon + kMargin + textW + kMargin, 2 * kMargin + kButtonW);
+  const int body = std::max(kIcon, textH);
+  const int height = kMargin + body + kMargin + kButtonH + kMargin;
+
+  Fl_Double_Window win(width, height);
+  win.copy_label(caption.c_str());
+  win.xclass("extendtocurve");
+  win.callback([](Fl_Widget* w, void*) { w->hide(); });
+  // The error sign: a red disc with a white cross.
+  Fl_Box icon(kMargin, kMargin + (body - kIcon) / 2, kIcon, kIcon, "\xc3\x97");  // U+00D7
+  icon.box(FL_OVAL_BOX);
+  icon.color(FL_RED);
+  icon.labelcolor(FL_WHITE);
+  icon.labelfont(FL_HELVETICA_BOLD);
+  icon.labelsize(22);
+  MessageText message(2 * kMargin + kIcon, kMargin, textW, body);
+  message.copy_label(text.c_str());
+  message.align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE);
+  message.labelfont(font);
+  message.labelsize(kSize);
+  MessageButton ok((width - kButtonW) / 2, height - kMargin - kButtonH, kButtonW, kButtonH);
+  ok.labelfont(font);
+  ok.labelsize(kSize);
+  ok.callback([](Fl_Widget* b, void*) { b->window()->hide(); });
+  win.end();
+  win.size_range(width, height, width, height);
+  win.position((Fl::w() - width) / 2, (Fl::h() - height) / 2);
+  win.set_modal();
+  win.show();
+  SetMotifHints(fl_xid(&win));  // no resize and no maximise, as the dialog
+  ok.take_focus();
+  while (win.shown()) Fl::wait();
+}
+
+std::string SystemErrorText(const std::error_code& code) {
+  return code.message();
 }
 
 }  // namespace ui

@@ -150,6 +150,15 @@ bool EscapeDown() {
   return g_script.EscapeDownQueries.count(n) != 0;
 }
 
+void ShowError(std::string_view captionUtf8, std::string_view textUtf8) {
+  g_result.Events.push_back("Message");
+  g_result.Messages.push_back({std::string(captionUtf8), std::string(textUtf8)});
+}
+
+std::string SystemErrorText(const std::error_code& code) {
+  return code.message();
+}
+
 namespace headless {
 
 void SetScript(Script script) {

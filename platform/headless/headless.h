@@ -60,6 +60,12 @@ struct Result {
   int EscapeQueries = 0;             // how often EscapeDown() was asked
   std::vector<int> ItemIndexOnShow;  // each radio group's item when it was shown
   bool Closed = false;
+  // Each ShowError call: caption and text, in order.
+  struct Message {
+    std::string Caption;
+    std::string Text;
+  };
+  std::vector<Message> Messages;
 };
 
 // Replaces the script and clears the result.

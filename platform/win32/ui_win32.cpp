@@ -49,6 +49,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -864,6 +865,46 @@ Point CursorPos() {
 // The high bit of the key state is set while the key is down.
 bool EscapeDown() {
   return GetAsyncKeyState(VK_ESCAPE) < 0;
+}
+
+// ---------------------------------------------------------------------------
+// The message box
+
+// Owned by the form while it is still there, so that the form takes no
+// input meanwhile; by no window once the form is gone.
+void ShowError(std::string_view captionUtf8, std::string_view textUtf8) {
+  HWND owner = nullptr;
+  if (App().MainForm && App().MainForm->impl()->Window &&
+      IsWindow(App().MainForm->impl()->Window)) {
+    owner = App().MainForm->impl()->Window;
+  }
+  MessageBoxW(owner, Widen(textUtf8).c_str(), Widen(captionUtf8).c_str(),
+              MB_OK | MB_ICONERROR | MB_SETFOREGROUND | (owner ? 0u : MB_TASKMODAL));
+}
+
+// A system error code in the user's language, through the wide call (the
+// narrow one answers in the ANSI code page); other codes as the library
+// words them.
+std::string SystemErrorText(const std::error_code& code) {
+  if (code.category() != std::system_category()) return code.message();
+  wchar_t* text = nullptr;
+  const DWORD size = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, static_cast<DWORD>(code.value()), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::wstring wide;
+  if (size > 0 && text != nullptr) wide.assign(text, size);
+  if (text != nullptr) LocalFree(text);
+  // The system's text ends in CR LF (and at times a full stop before it).
+  while (!wide.empty() && (wide.back() == L'\r' || wide.back() == L'\n' || wide.back() == L' '))
+    wide.pop_back();
+  if (wide.empty()) return code.message();
+  const int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr,
+                                    0, nullptr, nullptr);
+  if (n <= 0) return code.message();
+  std::string out(static_cast<std::size_t>(n), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), out.data(), n,
+                      nullptr, nullptr);
+  return out;
 }
 
 }  // namespace ui

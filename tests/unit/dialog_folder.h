@@ -1,5 +1,6 @@
 // A test fixture for whole runs of the dialog through the headless backend:
-// a fresh folder per test that holds the program file and its JWC_TEMP.TXT.
+// a fresh folder per test (from TTempFolder) that holds the program file and
+// its JWC_TEMP.TXT.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -7,11 +8,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "Unit1.h"
 #include "headless/headless.h"
+#include "temp_folder.h"
 
 class DialogFolder : public ::testing::Test {
  protected:
@@ -19,12 +22,11 @@ class DialogFolder : public ::testing::Test {
   explicit DialogFolder(const char* prefix) : prefix_(prefix) {}
 
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           (prefix_ + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
+    folder_ = std::make_unique<TTempFolder>(
+        prefix_ + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-");
+    dir_ = folder_->Path();
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
+  void TearDown() override { folder_.reset(); }
 
   std::filesystem::path File() const { return dir_ / "JWC_TEMP.TXT"; }
   void WriteFile(const std::string& bytes) const {
@@ -49,6 +51,7 @@ class DialogFolder : public ::testing::Test {
     Form1 = &form;
     ui::Application::Run(form);
     Form1 = nullptr;
+    exitCode_ = form.ExitCode;
     return ui::headless::LastResult();
   }
   const ui::headless::Result& RunDialog(std::vector<ui::headless::Step> steps) {
@@ -58,7 +61,9 @@ class DialogFolder : public ::testing::Test {
   }
 
   std::filesystem::path dir_;
+  int exitCode_ = 0;  // the exit status of the last run
 
  private:
   std::string prefix_;
+  std::unique_ptr<TTempFolder> folder_;
 };

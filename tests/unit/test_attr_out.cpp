@@ -7,12 +7,12 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "JwwGaibu.h"
 #include "out_entries.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -312,9 +312,8 @@ TEST(AttrOut, FlagRecordsAreNotCached) {
 // The file writer joins an entry ending in a double quote with the next one;
 // the font record must stay a line of its own.
 TEST(AttrOut, FontEndingInQuoteKeepsTheNextRecordInTheFile) {
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                    ("attr_out_" + std::to_string(std::random_device{}()));
-  std::filesystem::create_directories(dir);
+  const TTempFolder folder("jww-attr-out-");
+  const std::filesystem::path& dir = folder.Path();
   const std::filesystem::path file = dir / "JWC_TEMP.TXT";
   auto fileText = [&] {
     std::ifstream in(file, std::ios::binary);
@@ -342,7 +341,6 @@ TEST(AttrOut, FontEndingInQuoteKeepsTheNextRecordInTheFile) {
     ASSERT_TRUE(JwwWriteFile(file)) << r.name;
     EXPECT_EQ(fileText(), r.want) << r.name;
   }
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

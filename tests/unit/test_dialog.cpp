@@ -1,6 +1,7 @@
 // The dialog through the headless backend: where it places itself, what the
-// exchange file holds after each way of closing, the radio group's start
-// state, the layout description, and the Escape key stopping the write.
+// exchange file holds after each way of closing (and that a run that went
+// well shows no message and exits with 0), the radio group's start state,
+// the layout description, and the Escape key stopping the write.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -67,12 +68,15 @@ TEST_F(Dialog, CancelAndCloseBoxWriteHq) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     WriteFile(std::string(kWholeRun) + "a longer earlier file\r\n");
-    RunDialog({c.step});
+    EXPECT_TRUE(RunDialog({c.step}).Messages.empty());
     EXPECT_EQ(ReadFile(), "hq\r\n");
+    EXPECT_EQ(exitCode_, 0);
 
+    // No file is an empty selection, not a failure.
     fs::remove(File());
-    RunDialog({c.step});
+    EXPECT_TRUE(RunDialog({c.step}).Messages.empty());
     EXPECT_EQ(ReadFile(), "hq\r\n");
+    EXPECT_EQ(exitCode_, 0);
   }
 }
 
@@ -89,6 +93,9 @@ TEST_F(Dialog, RadioGroupStartsAtItem0EveryTime) {
   const hl::Result& first = RunDialog({hl::Choose("RadioGroup1", 1), hl::PressEnter()});
   EXPECT_EQ(first.ItemIndexOnShow, std::vector<int>{0});
   EXPECT_EQ(ReadFile(), "lg0\r\nly1\r\nlc2\r\nlt1\r\nlw0\r\nhd\r\nci 0 0 10\r\n10 0 5 0\r\n");
+  // A run that went well says nothing and ends with status 0.
+  EXPECT_TRUE(first.Messages.empty());
+  EXPECT_EQ(exitCode_, 0);
 
   WriteFile(kWholeRun);
   const hl::Result& second = RunDialog({hl::PressEnter()});

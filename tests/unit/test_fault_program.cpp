@@ -2,13 +2,15 @@
 // fails: whatever step of writing the exchange file fails, on whatever way
 // the dialog ends, the dialog still closes and frees the store, and neither
 // the exchange file nor a temporary file is left behind; a read that fails
-// part-way still lets OK write back the entities read before the failure.
+// part-way ends like Cancel, whatever the user chose. Every failure ends
+// with a non-zero exit status and one message that names the file.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "JwwGaibu.h"
@@ -51,12 +53,29 @@ class FaultProgram : public DialogFolder {
   // The dialog closed and the store was freed.
   static void ExpectEndedNormally(const hl::Result& r) {
     EXPECT_TRUE(r.Closed);
-    ASSERT_FALSE(r.Events.empty());
-    EXPECT_EQ(r.Events.back(), "Close");
+    // Closing is the last thing, but for the message it may show.
+    std::vector<std::string> events = r.Events;
+    if (!events.empty() && events.back() == "Message") events.pop_back();
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back(), "Close");
     EXPECT_EQ(Jww.RefCount, 0);
     EXPECT_EQ(Jww.Out.Count(), 0);
     EXPECT_EQ(Jww.Lines.Capacity(), 0);
     EXPECT_TRUE(Jww.LyState.empty());
+  }
+
+  // One message, after the file was dealt with, naming the file, what
+  // failed and why; and the exit status that goes with it.
+  void ExpectReported(const hl::Result& r, int exitCode, const std::string& failed,
+                      const std::string& reason) {
+    EXPECT_EQ(exitCode_, exitCode);
+    ASSERT_EQ(r.Messages.size(), 1u);
+    EXPECT_EQ(r.Events.back(), "Message");
+    EXPECT_EQ(r.Messages[0].Caption, "ソミレク");
+    const std::string& text = r.Messages[0].Text;
+    EXPECT_NE(text.find("JWC_TEMP.TXT を" + failed), std::string::npos) << text;
+    EXPECT_NE(text.find(File().string()), std::string::npos) << text;
+    EXPECT_NE(text.find(reason), std::string::npos) << text;
   }
 
   TFaultyIo io_;
@@ -113,21 +132,59 @@ TEST_F(FaultProgram, FailedWriteLeavesTheAnswerHqOrNoFileOnEveryEnding) {
       }
       // Never a temporary file left behind.
       for (const std::string& name : FolderContents()) EXPECT_EQ(name, "JWC_TEMP.TXT");
+      // The answer in place is a success; anything else is reported.
+      const bool delivered = want == nullptr || (std::string(e.name) != "OK" && std::string(want) == "hq\r\n");
+      if (delivered) {
+        EXPECT_EQ(exitCode_, 0);
+        EXPECT_TRUE(r.Messages.empty());
+      } else {
+        ExpectReported(r, TForm1::ExitWriteFailed, "書けませんでした。", io_.code.message());
+      }
     }
   }
 }
 
-// The read stops inside line 501 of the segments: the store holds the
-// circle and the 500 segments before it, and the read's error names the
-// file (the dialog decides what OK makes of it).
-TEST_F(FaultProgram, FailedReadIsReportedWithTheFile) {
-  WriteFile(Selection(2000));
-  io_.faults = {{TFaultyIo::kRead, TFaultyIo::kExchange}};
-  io_.readLimit = kHead + 500 * kLine + 5;
-  const hl::Result& r = RunDialog({hl::Click("Button2")});
+// The read stops inside line 501 of the segments: whatever the user does,
+// the host gets "hq" (never the first 500 segments as the whole selection),
+// and is told the file could not be read.
+TEST_F(FaultProgram, FailedReadEndsLikeCancel) {
+  struct Ending {
+    const char* name;
+    std::vector<hl::Step> steps;
+  } const endings[] = {
+      {"OK", {hl::PressEnter()}},
+      {"item 1 and OK", {hl::Choose("RadioGroup1", 1), hl::Click("Button1")}},
+      {"Cancel", {hl::Click("Button2")}},
+      {"close box", {hl::CloseBox()}},
+  };
+  for (const Ending& e : endings) {
+    SCOPED_TRACE(e.name);
+    WriteFile(Selection(2000));
+    io_.Reset();
+    io_.faults = {{TFaultyIo::kRead, TFaultyIo::kExchange}};
+    io_.readLimit = kHead + 500 * kLine + 5;
+    const hl::Result& r = RunDialog(e.steps);
+    ExpectEndedNormally(r);
+    EXPECT_EQ(ReadFile(), "hq\r\n");
+    ExpectReported(r, TForm1::ExitReadFailed, "読めませんでした。",
+                   std::make_error_code(std::errc::io_error).message());
+  }
+}
+
+// The same through real files: a folder named JWC_TEMP.TXT is there but
+// cannot be read, and, holding a file, is not replaced either. One message
+// tells both; the folder and what it holds stay.
+TEST_F(FaultProgram, FolderInPlaceOfTheFileIsReportedOnce) {
+  fs::create_directory(File());
+  std::ofstream(File() / "keep") << "x";
+  const hl::Result& r = RunDialog({hl::PressEnter()});
   ExpectEndedNormally(r);
-  EXPECT_EQ(JwwReadError().Path, File());
-  EXPECT_EQ(JwwReadError().Code, std::errc::io_error);
+  ExpectReported(r, TForm1::ExitReadFailed | TForm1::ExitWriteFailed, "読めませんでした。",
+                 std::make_error_code(std::errc::is_a_directory).message());
+  ASSERT_EQ(r.Messages.size(), 1u);
+  EXPECT_NE(r.Messages[0].Text.find("JWC_TEMP.TXT を書けませんでした。"), std::string::npos);
+  EXPECT_TRUE(fs::is_directory(File()));
+  EXPECT_TRUE(fs::exists(File() / "keep"));
 }
 
 }  // namespace

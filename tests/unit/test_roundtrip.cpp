@@ -10,11 +10,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "JwwGaibu.h"
+#include "temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -50,14 +50,8 @@ std::vector<fs::path> Fixtures() {
 
 class RoundTrip : public testing::TestWithParam<fs::path> {
  protected:
-  void SetUp() override {
-    temp_ = fs::temp_directory_path() / ("roundtrip_" + std::to_string(std::random_device{}()));
-    fs::create_directories(temp_);
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(temp_, ec);
-  }
+  void SetUp() override { temp_ = folder_.Path(); }
+  TTempFolder folder_{"jww-roundtrip-"};
   fs::path temp_;
 };
 

@@ -34,12 +34,25 @@ wine_env() {
 # complete, so an interrupted first run is simply redone.
 wine_prefix_ready() {
   local marker=$WINEPREFIX/.extendtocurve-ready
-  [ -f "$marker" ] && return 0
+  [ -f "$marker" ] && { wine_message_font; return; }
   mkdir -p "$(dirname "$WINEPREFIX")"
   "$WINE" wineboot -i >/dev/null 2>&1 || return 1
   # The form asks for "ＭＳ ゴシック"; IPAGothic stands in for it.
   "$WINE" reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'ＭＳ ゴシック' /t REG_SZ \
     /d IPAGothic /f >/dev/null 2>&1 || return 1
+  "$WINESERVER" -w
+  touch "$marker"
+  wine_message_font
+}
+
+# The message box writes with the system's message font, which has no
+# Japanese glyphs in a fresh prefix; IPAGothic is linked in behind it, as a
+# Japanese system has its own. Done once, also for a prefix made before.
+wine_message_font() {
+  local marker=$WINEPREFIX/.extendtocurve-message-font
+  [ -f "$marker" ] && return 0
+  "$WINE" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' \
+    /v Tahoma /t REG_MULTI_SZ /d 'ipag.ttf,IPAGothic' /f >/dev/null 2>&1 || return 1
   "$WINESERVER" -w
   touch "$marker"
 }

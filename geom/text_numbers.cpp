@@ -103,7 +103,7 @@ bool ShortDecimal(const char* p, const char* const end, double& v) {
   // "0.d..." reads as ".d...": so 15 decimals below 1 (a direction cosine)
   // fit the 16 bytes.
   if (end - p >= 2 && p[0] == '0' && p[1] == '.') ++p;
-  const long n = end - p;
+  const std::ptrdiff_t n = end - p;
   if (n < 1 || n > 16) return false;  // 15 digits and the point at most
   // The n bytes, the first lowest, zeros above (overlapping loads OR the
   // same bytes twice).
@@ -130,8 +130,8 @@ bool ShortDecimal(const char* p, const char* const end, double& v) {
   // carries into the next.
   const U128 x = (w ^ (ones * 0x30)) & inText;
   const U128 nonDigit = ((((x & (ones * 0x7F)) + ones * 0x76) | x) & (ones * 0x80)) & inText;
-  long digits = n;
-  long scale = 0;
+  std::ptrdiff_t digits = n;
+  std::ptrdiff_t scale = 0;
   U128 d = x;
   if (nonDigit != 0) {
     // One non-digit at most, and it is the point: drop it from the digits.

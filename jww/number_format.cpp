@@ -484,9 +484,9 @@ bool JwwFloatTextIsWritten(std::string_view text) {
   }
   const char* const first = p;  // d1, not 0
   while (p < end && IsDigit(*p)) ++p;
-  const long whole = p - first;
+  const std::ptrdiff_t whole = p - first;
   if (whole == 0) return false;
-  long fraction = 0;
+  std::ptrdiff_t fraction = 0;
   if (p < end && *p == '.') {
     const char* const f = ++p;
     while (p < end && IsDigit(*p)) ++p;

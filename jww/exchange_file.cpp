@@ -358,14 +358,16 @@ bool JwwReadFile(const fs::path& path) {
     return false;
   }
   bool ok = false;
+  std::error_code lost;  // no system reason: the memory ran out
   try {
     ok = JwwReadBlocks(path);
   } catch (...) {
-    io.ClearError();
+    lost = std::make_error_code(std::errc::not_enough_memory);
     io.CloseRead();
   }
   if (!ok) {
-    ReadError = {path, io.LastError() ? io.LastError() : std::make_error_code(std::errc::io_error)};
+    const std::error_code why = lost ? lost : io.LastError();
+    ReadError = {path, why ? why : std::make_error_code(std::errc::io_error)};
   }
   return ok;
 }
@@ -736,11 +738,17 @@ TStream Stream;
 
 // Puts the closed temporary file `temp` in place of `path`, unless `path` is
 // read-only. False with the error.
+// The user's read-only setting on `path`: true, with its error, when it is.
+bool ReadOnly(TJwwFileIo& io, const fs::path& path, TJwwFileError& error) {
+  io.ClearError();
+  if (!io.ReadOnly(path)) return false;
+  error = {path,
+           io.LastError() ? io.LastError() : std::make_error_code(std::errc::permission_denied)};
+  return true;
+}
+
 bool PutInPlace(TJwwFileIo& io, const fs::path& temp, const fs::path& path, TJwwFileError& error) {
-  if (io.ReadOnly(path)) {
-    error = {path, std::make_error_code(std::errc::permission_denied)};
-    return false;
-  }
+  if (ReadOnly(io, path, error)) return false;
   io.ClearError();
   if (io.Rename(temp, path)) return true;
   error = {path, io.LastError()};
@@ -760,9 +768,10 @@ void PutList(TFileBytes& bytes) {
 }
 
 // Steps 3 to 5 for `path` after the temporary file failed; `held`: the whole
-// answer is still in the list. True when the answer is in place.
-bool Fallback(TJwwFileIo& io, const fs::path& path, bool held) {
-  if (io.ReadOnly(path)) return false;  // left as it is
+// answer is still in the list. True when the answer is in place. A read-only
+// file is left as it is, and that is the reason given in `error`.
+bool Fallback(TJwwFileIo& io, const fs::path& path, bool held, TJwwFileError& error) {
+  if (ReadOnly(io, path, error)) return false;
   if (held) {
     io.ClearError();
     if (io.OpenInPlace(path)) {
@@ -792,7 +801,7 @@ bool WriteFile(TJwwFileIo& io, const fs::path& path) {
   if (Jww.Out.Gone() > 0 && !streamed) {
     s.End();
     WriteError = {path, std::make_error_code(std::errc::io_error)};
-    Fallback(io, path, false);
+    Fallback(io, path, false, WriteError);
     return false;
   }
   if (s.Failed) {
@@ -825,7 +834,7 @@ bool WriteFile(TJwwFileIo& io, const fs::path& path) {
   }
   s.End();  // closes and removes the temporary file
   WriteError = error;
-  if (Fallback(io, path, !streamed)) {
+  if (Fallback(io, path, !streamed, WriteError)) {
     WriteError = {};
     return true;
   }
@@ -859,12 +868,16 @@ void JwwOutTarget(const fs::path& exchangeFile) {
 bool JwwWriteFile(const fs::path& path) {
   WriteError = {};
   TJwwFileIo& io = JwwFileIo();
+  bool ok = false;
   try {
-    return WriteFile(io, path);
+    ok = WriteFile(io, path);
   } catch (...) {
     Stream.End();
     WriteError = {path, std::make_error_code(std::errc::not_enough_memory)};
-    Fallback(io, path, false);
-    return false;
+    Fallback(io, path, false, WriteError);
   }
+  // The error names the file the caller knows, whichever step failed: the
+  // temporary file is gone by now.
+  if (!ok) WriteError.Path = path;
+  return ok;
 }

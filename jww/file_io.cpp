@@ -126,10 +126,14 @@ void TJwwStdFileIo::CloseRead() {
 bool TJwwStdFileIo::OpenWrite(const fs::path& path, bool exclusive) {
   if (out_ != -1) CloseWrite();
 #ifdef _WIN32
-  // CREATE_NEW fails on any existing name; a reparse point (a link) is
-  // opened as itself, never followed.
+  // CREATE_NEW fails on any existing name. A reparse point (a link) is
+  // opened as itself, never followed; in place it is then refused, since
+  // the host would still read through the link whatever its own data held.
+  // In place the file is opened as it is and cut to nothing afterwards:
+  // CREATE_ALWAYS would truncate a link's own data and keep the link.
+  // A read-only file cannot be opened for writing at all.
   out_ = Keep(::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                            exclusive ? CREATE_NEW : CREATE_ALWAYS,
+                            exclusive ? CREATE_NEW : OPEN_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   if (out_ == -1) {
     const DWORD e = ::GetLastError();
@@ -140,6 +144,22 @@ bool TJwwStdFileIo::OpenWrite(const fs::path& path, bool exclusive) {
       return Fail(std::make_error_code(std::errc::file_exists));
     }
     return Fail(std::error_code(static_cast<int>(e), std::system_category()));
+  }
+  if (!exclusive) {
+    BY_HANDLE_FILE_INFORMATION info;
+    DWORD e = ERROR_SUCCESS;
+    if (!::GetFileInformationByHandle(H(out_), &info)) {
+      e = ::GetLastError();
+    } else if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+      e = ERROR_CANT_ACCESS_FILE;
+    } else if (!::SetEndOfFile(H(out_))) {
+      e = ::GetLastError();
+    }
+    if (e != ERROR_SUCCESS) {
+      ::CloseHandle(H(out_));
+      out_ = -1;
+      return Fail(std::error_code(static_cast<int>(e), std::system_category()));
+    }
   }
 #else
   // Mode 0666: the user's umask takes off what they do not want.
@@ -202,16 +222,26 @@ bool TJwwStdFileIo::CloseWrite() {
 }
 
 bool TJwwStdFileIo::ReadOnly(const fs::path& path) {
+  // When it is, LastError() gets the system's own reason, the one that
+  // writing the file would meet.
 #ifdef _WIN32
   const DWORD a = ::GetFileAttributesW(path.c_str());
-  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
-         (a & FILE_ATTRIBUTE_REPARSE_POINT) == 0 && (a & FILE_ATTRIBUTE_READONLY) != 0;
+  if (a == INVALID_FILE_ATTRIBUTES || (a & FILE_ATTRIBUTE_DIRECTORY) != 0 ||
+      (a & FILE_ATTRIBUTE_REPARSE_POINT) != 0 || (a & FILE_ATTRIBUTE_READONLY) == 0) {
+    return false;
+  }
+  Fail(std::error_code(ERROR_ACCESS_DENIED, std::system_category()));
+  return true;
 #else
   struct stat st;
   if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
   // No write bit at all is read-only for everyone, the superuser included.
-  if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return true;
-  return ::access(path.c_str(), W_OK) != 0 && errno == EACCES;
+  if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0 &&
+      (::access(path.c_str(), W_OK) == 0 || errno != EACCES)) {
+    return false;
+  }
+  Fail(std::error_code(EACCES, std::system_category()));
+  return true;
 #endif
 }
 

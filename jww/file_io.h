@@ -46,7 +46,8 @@ class TJwwFileIo {
   // link. The new file has the permissions the user's settings give.
   virtual bool CreateNew(const std::filesystem::path& path) = 0;
   // Opens the file at `path` for writing from its start, creating it when
-  // missing and dropping its content otherwise; never through a link.
+  // missing and dropping its content otherwise; never through a link, and
+  // never into a link's own data (a link there is a failure).
   virtual bool OpenInPlace(const std::filesystem::path& path) = 0;
   // Writes all `size` bytes, or returns false.
   virtual bool Write(const char* data, std::size_t size) = 0;
@@ -57,7 +58,8 @@ class TJwwFileIo {
 
   // Is there a file at `path` that its owner marked read-only (POSIX: no
   // write permission; Windows: the read-only attribute)? A missing file, a
-  // directory or a link is not.
+  // directory or a link is not. When it is, LastError() holds the system's
+  // reason for refusing to write it (EACCES, ERROR_ACCESS_DENIED).
   virtual bool ReadOnly(const std::filesystem::path& path) = 0;
   // Renames the file `from` to `to`, replacing a file (or the link itself)
   // at `to`; never a directory.

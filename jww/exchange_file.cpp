@@ -510,27 +510,40 @@ void JwwClearOut() {
 // Writer
 //
 // What the host finds afterwards is our whole answer, "hq", or no file,
-// never its own selection and never a part:
+// never its own selection and never a part, and nothing is ever written
+// through a name we did not make. The order:
 // 1. The answer goes into a new temporary file beside the exchange file,
-//    created exclusively and never through a link, under a name of our own
-//    that nobody can plant in advance (the exchange file's name, a dot,
-//    16 random hexadecimal digits, ".tmp"); a name already taken by anything
-//    is passed over for another. Once the file is whole and closed it takes
-//    the exchange file's name by rename, which replaces a file or a link
-//    itself and never a directory. With a target named (JwwOutTarget), the
-//    output list's blocks go into this file as they fill.
-// 2. A read-only exchange file is a failure before anything touches it: it
-//    keeps its content and its setting.
+//    created exclusively (O_CREAT | O_EXCL | O_NOFOLLOW; CREATE_NEW), under a
+//    name nobody can plant in advance: the exchange file's name, a dot,
+//    16 random hexadecimal digits, ".tmp". A name taken by anything (a file,
+//    a directory, a link, dangling or not) is passed over for another, up to
+//    16 tries. With a target named (JwwOutTarget), the output list's blocks
+//    go into this file as they fill, so that a large answer is never held
+//    whole. Once the file is whole and closed it takes the exchange file's
+//    name by rename, which replaces a file or a link itself, never a
+//    directory and never a link's target.
+// 2. A read-only exchange file (POSIX: no write permission for us, or none
+//    at all; Windows: the read-only attribute) is a failure before anything
+//    touches it: it keeps its content and its setting.
 // 3. When step 1 fails and the whole answer is still held (nothing went to a
-//    temporary file yet), the answer is written in place, never through a
-//    link.
-// 4. When that fails too, or the answer is gone with a failed temporary
-//    file, the exchange file is removed (never a directory).
-// 5. When it cannot be removed, it is made "hq" in place.
-// The temporary file is removed on every failure. Before a temporary file is
-// made, stale ones of ours beside the exchange file (left by a killed run)
-// are removed: plain files with a name of that pattern only, never a link or
-// a directory.
+//    temporary file, or it could not even be made), the answer is written in
+//    place: truncated and rewritten, never through a link and never into
+//    one (a link there fails this step).
+// 4. When that fails too, or the answer is gone with a failed temporary file
+//    (it was streamed), the exchange file is removed: a file, or a link
+//    itself, never a directory and never what a link leads to. Removing
+//    needs no room on the disk and cannot leave a part behind.
+// 5. When it cannot be removed, it is made "hq" in place, the host's "no
+//    change". Should that fail as well, what is there stays: a read-only
+//    file, a directory, or what the failed steps left.
+// Steps 3 to 5 end the write as a failure unless step 3 put the whole
+// answer in place. Every failure is reported (JwwWriteError): the exchange
+// file and the system's reason of the step that failed first. The temporary
+// file is removed on every failure. Before a temporary file is made, stale
+// ones of ours beside the exchange file (a killed run's) are removed: plain
+// files with a name of that pattern or the fixed name of earlier versions
+// (the exchange file's name and ".tmp") only, never a link, a directory, or
+// what a link leads to. Nothing else in the folder is read or changed.
 
 namespace {
 

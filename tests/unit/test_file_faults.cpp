@@ -287,19 +287,25 @@ TEST_F(FileFaults, EmptyListWritesHqAndItsFailuresLeaveHqOrNoFile) {
 TEST_F(FileFaults, PlantedNamesChangeNothing) {
   const fs::path victim = dir_ / "victim";
   std::ofstream(victim, std::ios::binary) << "victim\r\n";
-  const std::uint64_t r1 = 0x0123456789abcdefu, r2 = 0xfedcba9876543210u, r3 = 0x1111u;
-  const fs::path t1 = dir_ / "JWC_TEMP.TXT.0123456789abcdef.tmp";
-  const fs::path t2 = dir_ / "JWC_TEMP.TXT.fedcba9876543210.tmp";
+  const std::uint64_t r1 = 0x0123456789abcdefu, r2 = 0xfedcba9876543210u, r3 = 0x1111u,
+                      r4 = 0x2222u;
+  const fs::path t1 = dir_ / "JWC_TEMP.TXT.0123456789abcdef.tmp";  // a directory
+  const fs::path t2 = dir_ / "JWC_TEMP.TXT.fedcba9876543210.tmp";  // a link to the victim
+  const fs::path t3 = dir_ / "JWC_TEMP.TXT.0000000000001111.tmp";  // a dangling link
   const fs::path fixed = dir_ / "JWC_TEMP.TXT.tmp";
+  // Looks like a stale temporary file of ours, but is a link: it stays.
+  const fs::path staleLink = dir_ / "JWC_TEMP.TXT.00000000000000bb.tmp";
   for (const bool streamed : {false, true}) {
     SCOPED_TRACE(streamed);
     fs::create_directory(t1);
     fs::create_symlink(victim, t2);
+    fs::create_symlink(dir_ / "nowhere", t3);
+    fs::create_symlink(victim, staleLink);
     fs::create_directory(fixed);
     std::ofstream(dir_ / "JWC_TEMP.TXT.00000000000000aa.tmp") << "stale";  // ours, stale
     PutOld();
     io_.Reset();
-    io_.randoms = {r1, r2, r3};
+    io_.randoms = {r1, r2, r3, r4};
     const std::string answer = FillOut(20000, 60, streamed);
     EXPECT_TRUE(JwwWriteFile(path_));
     EXPECT_TRUE(Get(path_) == answer);
@@ -307,13 +313,17 @@ TEST_F(FileFaults, PlantedNamesChangeNothing) {
     EXPECT_TRUE(fs::is_directory(fs::symlink_status(t1)));
     EXPECT_TRUE(fs::is_symlink(fs::symlink_status(t2)));
     EXPECT_TRUE(fs::is_directory(fs::symlink_status(fixed)));
-    std::vector<std::string> want = {"JWC_TEMP.TXT", t1.filename().string(), t2.filename().string(),
-                                     fixed.filename().string(), "victim"};
+    EXPECT_FALSE(fs::exists(dir_ / "nowhere"));
+    std::vector<std::string> want = {"JWC_TEMP.TXT",
+                                     t1.filename().string(),
+                                     t2.filename().string(),
+                                     t3.filename().string(),
+                                     staleLink.filename().string(),
+                                     fixed.filename().string(),
+                                     "victim"};
     std::sort(want.begin(), want.end());
     EXPECT_EQ(Names(), want);
-    fs::remove(t1);
-    fs::remove(t2);
-    fs::remove(fixed);
+    for (const fs::path& p : {t1, t2, t3, staleLink, fixed}) fs::remove(p);
   }
   // Every name taken: a failure that writes the answer in place.
   io_.Reset();

@@ -519,9 +519,10 @@ void JwwClearOut() {
 //    a directory, a link, dangling or not) is passed over for another, up to
 //    16 tries. With a target named (JwwOutTarget), the output list's blocks
 //    go into this file as they fill, so that a large answer is never held
-//    whole. Once the file is whole and closed it takes the exchange file's
-//    name by rename, which replaces a file or a link itself, never a
-//    directory and never a link's target.
+//    whole. Once the file is whole it gets the old file's permissions
+//    (POSIX), and closed it takes the exchange file's name by rename, which
+//    replaces a file or a link itself, never a directory and never a link's
+//    target.
 // 2. A read-only exchange file (POSIX: no write permission for us, or none
 //    at all; Windows: the read-only attribute) is a failure before anything
 //    touches it: it keeps its content and its setting.
@@ -836,6 +837,7 @@ bool WriteFile(TJwwFileIo& io, const fs::path& path) {
       io.ClearError();
       PutList(*bytes);
       ok = bytes->Drain() && io.Flush();
+      if (ok) io.KeepPermissions(path);
       ok = io.CloseWrite() && ok;
       if (!ok) error = {temp, io.LastError()};
     }

@@ -286,6 +286,24 @@ bool TJwwStdFileIo::CloseWrite() {
   return ok || Fail(ec);
 }
 
+void TJwwStdFileIo::KeepPermissions(const fs::path& like) {
+#ifdef _WIN32
+  (void)like;
+#else
+  struct stat st;
+  if (out_ == -1 || ::lstat(like.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+  const int fd = static_cast<int>(out_);
+  // The owner and group too, where we may give them (the superuser may).
+  if (::fchown(fd, st.st_uid, st.st_gid) != 0 &&
+      ::fchown(fd, static_cast<uid_t>(-1), st.st_gid) != 0) {
+    // Ours, then: the usual outcome for another user's file.
+  }
+  if (::fchmod(fd, st.st_mode & 0666) != 0) {
+    // The permissions the new file was made with.
+  }
+#endif
+}
+
 bool TJwwStdFileIo::ReadOnly(const fs::path& path) {
   // When it is, LastError() gets the system's own reason, the one that
   // writing the file would meet.

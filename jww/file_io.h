@@ -55,6 +55,13 @@ class TJwwFileIo {
   virtual bool Flush() = 0;
   // Closes the file; false when closing failed. The file is closed either way.
   virtual bool CloseWrite() = 0;
+  // Gives the file being written the permissions of the plain file at
+  // `like` (POSIX: its read and write bits for owner, group and others, and
+  // its owner and group where the system lets us give them), so
+  // that the file that replaces it keeps the user's settings. Nothing when
+  // there is no such file, or on Windows, where the new file's settings come
+  // from its folder as the old one's did. Only a courtesy: never a failure.
+  virtual void KeepPermissions(const std::filesystem::path& like) { (void)like; }
 
   // Is there a file at `path` that its owner marked read-only (POSIX: no
   // write permission; Windows: the read-only attribute)? A missing file, a
@@ -108,6 +115,7 @@ class TJwwStdFileIo : public TJwwFileIo {
   bool Write(const char* data, std::size_t size) override;
   bool Flush() override;
   bool CloseWrite() override;
+  void KeepPermissions(const std::filesystem::path& like) override;
   bool ReadOnly(const std::filesystem::path& path) override;
   bool Rename(const std::filesystem::path& from, const std::filesystem::path& to) override;
   bool Remove(const std::filesystem::path& path) override;

@@ -385,6 +385,37 @@ TEST_F(FileFaults, AReadOnlyFileIsLeftAsItIs) {
   }
 }
 
+// The file that replaces the exchange file keeps its permissions (read and
+// write for owner, group and others); a new one gets what the user's umask
+// gives.
+TEST_F(FileFaults, TheReplacedFileKeepsItsPermissions) {
+  JwwSetFileIo(nullptr);
+  using P = fs::perms;
+  const P rw = P::owner_read | P::owner_write;
+  for (const P mode :
+       {rw, rw | P::group_read, rw | P::group_read | P::group_write | P::others_read}) {
+    for (const bool streamed : {false, true}) {
+      SCOPED_TRACE(std::to_string(static_cast<int>(mode)) + (streamed ? ", streamed" : ", held"));
+      PutOld();
+      fs::permissions(path_, mode);
+      const std::string answer = FillOut(40000, 60, streamed);
+      ASSERT_TRUE(JwwWriteFile(path_));
+      EXPECT_TRUE(Get(path_) == answer);
+      EXPECT_EQ(fs::status(path_).permissions() & P::all, mode);
+    }
+  }
+#ifndef _WIN32
+  fs::remove(path_);
+  const mode_t mask = ::umask(022);
+  JwwClearOut();
+  JwwOut("hd");
+  ASSERT_TRUE(JwwWriteFile(path_));
+  ::umask(mask);
+  EXPECT_EQ(fs::status(path_).permissions() & P::all,
+            rw | P::group_read | P::others_read);  // 0666 without the umask's 022
+#endif
+}
+
 TEST_F(FileFaults, ReadErrors) {
   // Missing: no error.
   EXPECT_FALSE(JwwReadFile(path_));

@@ -99,12 +99,12 @@ bool IsEntryItself(HANDLE h, const fs::path& path, bool links) {
 
 // Removes the entry at `path` (`links`: a link itself too), never a
 // directory, never what a link leads to: opened as itself, checked, and
-// deleted through that handle. False with the system's error, which is
-// ERROR_FILE_NOT_FOUND when nothing is there.
+// deleted through that handle. ERROR_SUCCESS when it was removed, else the
+// system's error (ERROR_FILE_NOT_FOUND when nothing is there).
 DWORD RemoveEntry(const fs::path& path, bool links) {
-  const HANDLE h =
-      ::CreateFileW(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  const HANDLE h = ::CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (h == INVALID_HANDLE_VALUE) return ::GetLastError();
   DWORD e = ERROR_SUCCESS;
   if (!IsEntryItself(h, path, links)) {
@@ -199,9 +199,10 @@ bool TJwwStdFileIo::OpenWrite(const fs::path& path, bool exclusive) {
   // the host would still read through the link whatever its own data held.
   // In place the file is opened as it is and cut to nothing afterwards:
   // CREATE_ALWAYS would truncate a link's own data and keep the link.
-  // A read-only file cannot be opened for writing at all.
-  out_ = Keep(::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                            exclusive ? CREATE_NEW : OPEN_ALWAYS,
+  // A read-only file cannot be opened for writing at all. The attributes
+  // are read back through the handle (GENERIC_WRITE alone does not allow it).
+  out_ = Keep(::CreateFileW(path.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ,
+                            nullptr, exclusive ? CREATE_NEW : OPEN_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   if (out_ == -1) {
     const DWORD e = ::GetLastError();

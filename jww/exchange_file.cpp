@@ -519,8 +519,8 @@ void JwwClearOut() {
 //    a directory, a link, dangling or not) is passed over for another, up to
 //    16 tries. With a target named (JwwOutTarget), the output list's blocks
 //    go into this file as they fill, so that a large answer is never held
-//    whole. Once the file is whole it gets the old file's permissions
-//    (POSIX), and closed it takes the exchange file's name by rename, which
+//    whole. The whole file is given the old file's permissions (POSIX),
+//    closed, and then takes the exchange file's name by rename, which
 //    replaces a file or a link itself, never a directory and never a link's
 //    target.
 // 2. A read-only exchange file (POSIX: no write permission for us, or none
@@ -750,8 +750,6 @@ struct TStream final : TJwwOutSink {
 
 TStream Stream;
 
-// Puts the closed temporary file `temp` in place of `path`, unless `path` is
-// read-only. False with the error.
 // The user's read-only setting on `path`: true, with its error, when it is.
 bool ReadOnly(TJwwFileIo& io, const fs::path& path, TJwwFileError& error) {
   io.ClearError();
@@ -761,6 +759,8 @@ bool ReadOnly(TJwwFileIo& io, const fs::path& path, TJwwFileError& error) {
   return true;
 }
 
+// Puts the closed temporary file `temp` in place of `path`, unless `path` is
+// read-only. False with the error.
 bool PutInPlace(TJwwFileIo& io, const fs::path& temp, const fs::path& path, TJwwFileError& error) {
   if (ReadOnly(io, path, error)) return false;
   io.ClearError();

@@ -543,6 +543,9 @@ TEST_F(FileFaults, ReadOnlyFolderOrFileForAnOrdinaryUser) {
       {"writable folder, read-only file", kRw, true, kFileRo, false, kKept},
       {"writable folder, read-only file, streamed", kRw, true, kFileRo, true, kKept},
   };
+  if (AsOrdinaryUser(dir_, [] { return 0; }) != 0) {
+    GTEST_SKIP() << "the superuser's rights cannot be given up here (user 65534)";
+  }
   const fs::path sub = dir_ / "user";
   const fs::path file = sub / "JWC_TEMP.TXT";
   for (const Case& c : cases) {

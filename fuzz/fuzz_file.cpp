@@ -12,10 +12,12 @@
 // selection, the entity records written by the operation, read back and written again, come out the
 // same, and a second round gives the same again; a stop by the Escape key leaves nothing but the
 // closing layer group and layer records.
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -34,13 +36,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A folder of this process's own, removed when the process ends.
+// A folder of this process's own, removed when the process ends. mkdtemp
+// makes it with a name of its own, never one that is already there.
 struct TTempDir {
   fs::path Dir;
   TTempDir() {
-    Dir = fs::temp_directory_path() / ("jww-fuzz-" + std::to_string(static_cast<long>(getpid())));
     std::error_code ec;
-    fs::create_directories(Dir, ec);
+    fs::path base = fs::temp_directory_path(ec);
+    if (ec) base = "/tmp";
+    std::string name = (base / "jww-fuzz-XXXXXX").string();
+    if (::mkdtemp(name.data()) == nullptr) std::abort();  // nowhere to work
+    Dir = name;
   }
   ~TTempDir() {
     std::error_code ec;

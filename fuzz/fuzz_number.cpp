@@ -181,19 +181,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   int32_t refInt = RefInt(text, known);
   if (known) FUZZ_CHECK(TextToInt(text) == refInt, "an integer reads as another value", text);
 
+  // Every finite double, the largest too: what is written reads as a value
+  // that is written the same way. The doubles come from the input's first
+  // eight bytes and from reading the input as a number.
+  const auto readsBack = [](double x) {
+    char buf[64];
+    const std::string s(buf, JwwFloatStr(x, buf));
+    const std::string again(buf, JwwFloatStr(TextToFloat(s), buf));
+    FUZZ_CHECK(again == s, "a written number does not read back to itself", s);
+  };
+  if (std::isfinite(got)) readsBack(got);
   if (size >= 8) {
     double x;
     std::memcpy(&x, data, sizeof x);
     if (std::isfinite(x)) {
+      readsBack(x);
       char buf[64];
       std::string s(buf, JwwFloatStr(x, buf));
       FUZZ_CHECK(s == RefFloatStr(x), "the number format differs from its rule", s);
       FUZZ_CHECK(JwwFloatStr(x) == s, "the two forms of the number format differ", s);
       FUZZ_CHECK(fuzz::IsWrittenNumber(s), "a written number is not in the format", s);
-      // Every finite double, the largest too: what is written reads as a
-      // value that is written the same way.
-      std::string again(buf, JwwFloatStr(TextToFloat(s), buf));
-      FUZZ_CHECK(again == s, "a written number does not read back to itself", s);
       FUZZ_CHECK(JwwFloatTextIsWritten(s), "a written number is not taken for one", s);
     }
   }

@@ -580,7 +580,7 @@ bool JwwReadFile(const std::filesystem::path& path);
 // Why the last JwwReadFile or JwwWriteFile failed. Empty (Code false) after a success,
 // and after JwwReadFile found no file at all.
 struct TJwwFileError {
-  std::filesystem::path Path;  // the file the failing step worked on
+  std::filesystem::path Path;  // the file that could not be read or written
   std::error_code Code;        // the system's own reason
   explicit operator bool() const { return static_cast<bool>(Code); }
 };

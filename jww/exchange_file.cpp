@@ -358,14 +358,16 @@ bool JwwReadFile(const fs::path& path) {
     return false;
   }
   bool ok = false;
+  std::error_code lost;  // no system reason: the memory ran out
   try {
     ok = JwwReadBlocks(path);
   } catch (...) {
-    io.ClearError();
+    lost = std::make_error_code(std::errc::not_enough_memory);
     io.CloseRead();
   }
   if (!ok) {
-    ReadError = {path, io.LastError() ? io.LastError() : std::make_error_code(std::errc::io_error)};
+    const std::error_code why = lost ? lost : io.LastError();
+    ReadError = {path, why ? why : std::make_error_code(std::errc::io_error)};
   }
   return ok;
 }
@@ -508,27 +510,41 @@ void JwwClearOut() {
 // Writer
 //
 // What the host finds afterwards is our whole answer, "hq", or no file,
-// never its own selection and never a part:
+// never its own selection and never a part, and nothing is ever written
+// through a name we did not make. The order:
 // 1. The answer goes into a new temporary file beside the exchange file,
-//    created exclusively and never through a link, under a name of our own
-//    that nobody can plant in advance (the exchange file's name, a dot,
-//    16 random hexadecimal digits, ".tmp"); a name already taken by anything
-//    is passed over for another. Once the file is whole and closed it takes
-//    the exchange file's name by rename, which replaces a file or a link
-//    itself and never a directory. With a target named (JwwOutTarget), the
-//    output list's blocks go into this file as they fill.
-// 2. A read-only exchange file is a failure before anything touches it: it
-//    keeps its content and its setting.
+//    created exclusively (O_CREAT | O_EXCL | O_NOFOLLOW; CREATE_NEW), under a
+//    name nobody can plant in advance: the exchange file's name, a dot,
+//    16 random hexadecimal digits, ".tmp". A name taken by anything (a file,
+//    a directory, a link, dangling or not) is passed over for another, up to
+//    16 tries. With a target named (JwwOutTarget), the output list's blocks
+//    go into this file as they fill, so that a large answer is never held
+//    whole. The whole file is given the old file's permissions (POSIX),
+//    closed, and then takes the exchange file's name by rename, which
+//    replaces a file or a link itself, never a directory and never a link's
+//    target.
+// 2. A read-only exchange file (POSIX: no write permission for us, or none
+//    at all; Windows: the read-only attribute) is a failure before anything
+//    touches it: it keeps its content and its setting.
 // 3. When step 1 fails and the whole answer is still held (nothing went to a
-//    temporary file yet), the answer is written in place, never through a
-//    link.
-// 4. When that fails too, or the answer is gone with a failed temporary
-//    file, the exchange file is removed (never a directory).
-// 5. When it cannot be removed, it is made "hq" in place.
-// The temporary file is removed on every failure. Before a temporary file is
-// made, stale ones of ours beside the exchange file (left by a killed run)
-// are removed: plain files with a name of that pattern only, never a link or
-// a directory.
+//    temporary file, or it could not even be made), the answer is written in
+//    place: truncated and rewritten, never through a link and never into
+//    one (a link there fails this step).
+// 4. When that fails too, or the answer is gone with a failed temporary file
+//    (it was streamed), the exchange file is removed: a file, or a link
+//    itself, never a directory and never what a link leads to. Removing
+//    needs no room on the disk and cannot leave a part behind.
+// 5. When it cannot be removed, it is made "hq" in place, the host's "no
+//    change". Should that fail as well, what is there stays: a read-only
+//    file, a directory, or what the failed steps left.
+// Steps 3 to 5 end the write as a failure unless step 3 put the whole
+// answer in place. Every failure is reported (JwwWriteError): the exchange
+// file and the system's reason of the step that failed first. The temporary
+// file is removed on every failure. Before a temporary file is made, stale
+// ones of ours beside the exchange file (a killed run's) are removed: plain
+// files with a name of that pattern or the fixed name of earlier versions
+// (the exchange file's name and ".tmp") only, never a link, a directory, or
+// what a link leads to. Nothing else in the folder is read or changed.
 
 namespace {
 
@@ -734,13 +750,19 @@ struct TStream final : TJwwOutSink {
 
 TStream Stream;
 
+// The user's read-only setting on `path`: true, with its error, when it is.
+bool ReadOnly(TJwwFileIo& io, const fs::path& path, TJwwFileError& error) {
+  io.ClearError();
+  if (!io.ReadOnly(path)) return false;
+  error = {path,
+           io.LastError() ? io.LastError() : std::make_error_code(std::errc::permission_denied)};
+  return true;
+}
+
 // Puts the closed temporary file `temp` in place of `path`, unless `path` is
 // read-only. False with the error.
 bool PutInPlace(TJwwFileIo& io, const fs::path& temp, const fs::path& path, TJwwFileError& error) {
-  if (io.ReadOnly(path)) {
-    error = {path, std::make_error_code(std::errc::permission_denied)};
-    return false;
-  }
+  if (ReadOnly(io, path, error)) return false;
   io.ClearError();
   if (io.Rename(temp, path)) return true;
   error = {path, io.LastError()};
@@ -760,9 +782,10 @@ void PutList(TFileBytes& bytes) {
 }
 
 // Steps 3 to 5 for `path` after the temporary file failed; `held`: the whole
-// answer is still in the list. True when the answer is in place.
-bool Fallback(TJwwFileIo& io, const fs::path& path, bool held) {
-  if (io.ReadOnly(path)) return false;  // left as it is
+// answer is still in the list. True when the answer is in place. A read-only
+// file is left as it is, and that is the reason given in `error`.
+bool Fallback(TJwwFileIo& io, const fs::path& path, bool held, TJwwFileError& error) {
+  if (ReadOnly(io, path, error)) return false;
   if (held) {
     io.ClearError();
     if (io.OpenInPlace(path)) {
@@ -792,7 +815,7 @@ bool WriteFile(TJwwFileIo& io, const fs::path& path) {
   if (Jww.Out.Gone() > 0 && !streamed) {
     s.End();
     WriteError = {path, std::make_error_code(std::errc::io_error)};
-    Fallback(io, path, false);
+    Fallback(io, path, false, WriteError);
     return false;
   }
   if (s.Failed) {
@@ -814,6 +837,7 @@ bool WriteFile(TJwwFileIo& io, const fs::path& path) {
       io.ClearError();
       PutList(*bytes);
       ok = bytes->Drain() && io.Flush();
+      if (ok) io.KeepPermissions(path);
       ok = io.CloseWrite() && ok;
       if (!ok) error = {temp, io.LastError()};
     }
@@ -825,7 +849,7 @@ bool WriteFile(TJwwFileIo& io, const fs::path& path) {
   }
   s.End();  // closes and removes the temporary file
   WriteError = error;
-  if (Fallback(io, path, !streamed)) {
+  if (Fallback(io, path, !streamed, WriteError)) {
     WriteError = {};
     return true;
   }
@@ -859,12 +883,16 @@ void JwwOutTarget(const fs::path& exchangeFile) {
 bool JwwWriteFile(const fs::path& path) {
   WriteError = {};
   TJwwFileIo& io = JwwFileIo();
+  bool ok = false;
   try {
-    return WriteFile(io, path);
+    ok = WriteFile(io, path);
   } catch (...) {
     Stream.End();
     WriteError = {path, std::make_error_code(std::errc::not_enough_memory)};
-    Fallback(io, path, false);
-    return false;
+    Fallback(io, path, false, WriteError);
   }
+  // The error names the file the caller knows, whichever step failed: the
+  // temporary file is gone by now.
+  if (!ok) WriteError.Path = path;
+  return ok;
 }

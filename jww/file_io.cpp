@@ -51,6 +51,74 @@ std::intptr_t Keep(HANDLE h) {
 bool IsMissing(DWORD e) {
   return e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND;
 }
+
+// The full path of what `h` has open, as the system resolved it; empty when
+// it cannot tell.
+std::wstring FinalPath(HANDLE h) {
+  std::wstring path(MAX_PATH, L'\0');
+  for (int tries = 0; tries < 2; ++tries) {
+    const DWORD n = ::GetFinalPathNameByHandleW(h, path.data(), static_cast<DWORD>(path.size()),
+                                                FILE_NAME_NORMALIZED);
+    if (n == 0) return {};
+    if (n < path.size()) {
+      path.resize(n);
+      return path;
+    }
+    path.assign(n + 1, L'\0');
+  }
+  return {};
+}
+
+bool SameName(const std::wstring& a, const std::wstring& b) {
+  return ::CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
+                                static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+}
+
+// Is the file open in `h` the entry at `path` itself, and not a file that a
+// link there leads to? Windows shows a link as a reparse point, and `h`,
+// opened with FILE_FLAG_OPEN_REPARSE_POINT, is then the link's own (which
+// `links` says may be used). Some systems that run Windows programs show a
+// link as the file it leads to, and open that: only the final path of the
+// open file, against that of the folder, tells. True when it cannot be told.
+bool IsEntryItself(HANDLE h, const fs::path& path, bool links) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!::GetFileInformationByHandle(h, &info)) return false;
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return links;
+  const std::wstring file = FinalPath(h);
+  const fs::path parent = path.has_parent_path() ? path.parent_path() : fs::path(L".");
+  const HANDLE dir =
+      ::CreateFileW(parent.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (dir == INVALID_HANDLE_VALUE) return true;
+  std::wstring folder = FinalPath(dir);
+  ::CloseHandle(dir);
+  if (file.empty() || folder.empty()) return true;
+  if (folder.back() != L'\\') folder += L'\\';
+  return SameName(file, folder + path.filename().wstring());
+}
+
+// Removes the entry at `path` (`links`: a link itself too), never a
+// directory, never what a link leads to: opened as itself, checked, and
+// deleted through that handle. ERROR_SUCCESS when it was removed, else the
+// system's error (ERROR_FILE_NOT_FOUND when nothing is there).
+DWORD RemoveEntry(const fs::path& path, bool links) {
+  const HANDLE h = ::CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return ::GetLastError();
+  DWORD e = ERROR_SUCCESS;
+  if (!IsEntryItself(h, path, links)) {
+    e = ERROR_CANT_ACCESS_FILE;
+  } else {
+    FILE_DISPOSITION_INFO gone{};
+    gone.DeleteFile = TRUE;
+    if (!::SetFileInformationByHandle(h, FileDispositionInfo, &gone, sizeof gone)) {
+      e = ::GetLastError();
+    }
+  }
+  ::CloseHandle(h);
+  return e;
+}
 #else
 std::error_code LastSystemError() {
   return std::error_code(errno, std::system_category());
@@ -126,10 +194,15 @@ void TJwwStdFileIo::CloseRead() {
 bool TJwwStdFileIo::OpenWrite(const fs::path& path, bool exclusive) {
   if (out_ != -1) CloseWrite();
 #ifdef _WIN32
-  // CREATE_NEW fails on any existing name; a reparse point (a link) is
-  // opened as itself, never followed.
-  out_ = Keep(::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                            exclusive ? CREATE_NEW : CREATE_ALWAYS,
+  // CREATE_NEW fails on any existing name. A reparse point (a link) is
+  // opened as itself, never followed; in place it is then refused, since
+  // the host would still read through the link whatever its own data held.
+  // In place the file is opened as it is and cut to nothing afterwards:
+  // CREATE_ALWAYS would truncate a link's own data and keep the link.
+  // A read-only file cannot be opened for writing at all. The attributes
+  // are read back through the handle (GENERIC_WRITE alone does not allow it).
+  out_ = Keep(::CreateFileW(path.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ,
+                            nullptr, exclusive ? CREATE_NEW : OPEN_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   if (out_ == -1) {
     const DWORD e = ::GetLastError();
@@ -140,6 +213,19 @@ bool TJwwStdFileIo::OpenWrite(const fs::path& path, bool exclusive) {
       return Fail(std::make_error_code(std::errc::file_exists));
     }
     return Fail(std::error_code(static_cast<int>(e), std::system_category()));
+  }
+  if (!exclusive) {
+    DWORD e = ERROR_SUCCESS;
+    if (!IsEntryItself(H(out_), path, false)) {
+      e = ERROR_CANT_ACCESS_FILE;
+    } else if (!::SetEndOfFile(H(out_))) {
+      e = ::GetLastError();
+    }
+    if (e != ERROR_SUCCESS) {
+      ::CloseHandle(H(out_));
+      out_ = -1;
+      return Fail(std::error_code(static_cast<int>(e), std::system_category()));
+    }
   }
 #else
   // Mode 0666: the user's umask takes off what they do not want.
@@ -201,17 +287,45 @@ bool TJwwStdFileIo::CloseWrite() {
   return ok || Fail(ec);
 }
 
+void TJwwStdFileIo::KeepPermissions(const fs::path& like) {
+#ifdef _WIN32
+  (void)like;
+#else
+  struct stat st;
+  if (out_ == -1 || ::lstat(like.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+  const int fd = static_cast<int>(out_);
+  // The owner and group too, where we may give them (the superuser may).
+  if (::fchown(fd, st.st_uid, st.st_gid) != 0 &&
+      ::fchown(fd, static_cast<uid_t>(-1), st.st_gid) != 0) {
+    // Ours, then: the usual outcome for another user's file.
+  }
+  if (::fchmod(fd, st.st_mode & 0666) != 0) {
+    // The permissions the new file was made with.
+  }
+#endif
+}
+
 bool TJwwStdFileIo::ReadOnly(const fs::path& path) {
+  // When it is, LastError() gets the system's own reason, the one that
+  // writing the file would meet.
 #ifdef _WIN32
   const DWORD a = ::GetFileAttributesW(path.c_str());
-  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
-         (a & FILE_ATTRIBUTE_REPARSE_POINT) == 0 && (a & FILE_ATTRIBUTE_READONLY) != 0;
+  if (a == INVALID_FILE_ATTRIBUTES || (a & FILE_ATTRIBUTE_DIRECTORY) != 0 ||
+      (a & FILE_ATTRIBUTE_REPARSE_POINT) != 0 || (a & FILE_ATTRIBUTE_READONLY) == 0) {
+    return false;
+  }
+  Fail(std::error_code(ERROR_ACCESS_DENIED, std::system_category()));
+  return true;
 #else
   struct stat st;
   if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
   // No write bit at all is read-only for everyone, the superuser included.
-  if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return true;
-  return ::access(path.c_str(), W_OK) != 0 && errno == EACCES;
+  if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0 &&
+      (::access(path.c_str(), W_OK) == 0 || errno != EACCES)) {
+    return false;
+  }
+  Fail(std::error_code(EACCES, std::system_category()));
+  return true;
 #endif
 }
 
@@ -228,10 +342,10 @@ bool TJwwStdFileIo::Rename(const fs::path& from, const fs::path& to) {
 
 bool TJwwStdFileIo::Remove(const fs::path& path) {
 #ifdef _WIN32
-  // DeleteFileW removes a file or a link itself, never a directory.
-  if (::DeleteFileW(path.c_str())) return true;
-  const DWORD e = ::GetLastError();
-  return IsMissing(e) || Fail(std::error_code(static_cast<int>(e), std::system_category()));
+  // A file or a link itself, never a directory (which cannot be opened so).
+  const DWORD e = RemoveEntry(path, true);
+  return e == ERROR_SUCCESS || IsMissing(e) ||
+         Fail(std::error_code(static_cast<int>(e), std::system_category()));
 #else
   // unlink() removes a file or a link itself, never a directory.
   return ::unlink(path.c_str()) == 0 || errno == ENOENT || Fail(LastSystemError());
@@ -240,12 +354,8 @@ bool TJwwStdFileIo::Remove(const fs::path& path) {
 
 bool TJwwStdFileIo::RemoveRegular(const fs::path& path) {
 #ifdef _WIN32
-  const DWORD a = ::GetFileAttributesW(path.c_str());
-  if (a == INVALID_FILE_ATTRIBUTES ||
-      (a & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
-    return false;
-  }
-  return ::DeleteFileW(path.c_str()) != 0 || Fail(LastSystemError());
+  const DWORD e = RemoveEntry(path, false);
+  return e == ERROR_SUCCESS || Fail(std::error_code(static_cast<int>(e), std::system_category()));
 #else
   struct stat st;
   if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;

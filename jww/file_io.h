@@ -46,7 +46,8 @@ class TJwwFileIo {
   // link. The new file has the permissions the user's settings give.
   virtual bool CreateNew(const std::filesystem::path& path) = 0;
   // Opens the file at `path` for writing from its start, creating it when
-  // missing and dropping its content otherwise; never through a link.
+  // missing and dropping its content otherwise; never through a link, and
+  // never into a link's own data (a link there is a failure).
   virtual bool OpenInPlace(const std::filesystem::path& path) = 0;
   // Writes all `size` bytes, or returns false.
   virtual bool Write(const char* data, std::size_t size) = 0;
@@ -54,10 +55,18 @@ class TJwwFileIo {
   virtual bool Flush() = 0;
   // Closes the file; false when closing failed. The file is closed either way.
   virtual bool CloseWrite() = 0;
+  // Gives the file being written the permissions of the plain file at
+  // `like` (POSIX: its read and write bits for owner, group and others, and
+  // its owner and group where the system lets us give them), so
+  // that the file that replaces it keeps the user's settings. Nothing when
+  // there is no such file, or on Windows, where the new file's settings come
+  // from its folder as the old one's did. Only a courtesy: never a failure.
+  virtual void KeepPermissions(const std::filesystem::path& like) { (void)like; }
 
   // Is there a file at `path` that its owner marked read-only (POSIX: no
   // write permission; Windows: the read-only attribute)? A missing file, a
-  // directory or a link is not.
+  // directory or a link is not. When it is, LastError() holds the system's
+  // reason for refusing to write it (EACCES, ERROR_ACCESS_DENIED).
   virtual bool ReadOnly(const std::filesystem::path& path) = 0;
   // Renames the file `from` to `to`, replacing a file (or the link itself)
   // at `to`; never a directory.
@@ -106,6 +115,7 @@ class TJwwStdFileIo : public TJwwFileIo {
   bool Write(const char* data, std::size_t size) override;
   bool Flush() override;
   bool CloseWrite() override;
+  void KeepPermissions(const std::filesystem::path& like) override;
   bool ReadOnly(const std::filesystem::path& path) override;
   bool Rename(const std::filesystem::path& from, const std::filesystem::path& to) override;
   bool Remove(const std::filesystem::path& path) override;

@@ -133,7 +133,8 @@ TEST_F(FaultProgram, FailedWriteLeavesTheAnswerHqOrNoFileOnEveryEnding) {
       // Never a temporary file left behind.
       for (const std::string& name : FolderContents()) EXPECT_EQ(name, "JWC_TEMP.TXT");
       // The answer in place is a success; anything else is reported.
-      const bool delivered = want == nullptr || (std::string(e.name) != "OK" && std::string(want) == "hq\r\n");
+      const bool delivered =
+          want == nullptr || (std::string(e.name) != "OK" && std::string(want) == "hq\r\n");
       if (delivered) {
         EXPECT_EQ(exitCode_, 0);
         EXPECT_TRUE(r.Messages.empty());

@@ -17,6 +17,7 @@
 #include <vector>
 
 #ifndef _WIN32
+#include <grp.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
@@ -65,10 +66,10 @@ class FileFaults : public ::testing::Test {
   // `count` entries of about `size` bytes, with a text record (an entry
   // ending in a double quote joined with the next) every 100 entries;
   // returns the file they make. With `streamed`, the list goes to the
-  // exchange file's temporary file as it fills.
-  std::string FillOut(int count, std::size_t size, bool streamed) {
+  // temporary file of `target` (by default the exchange file) as it fills.
+  std::string FillOut(int count, std::size_t size, bool streamed, const fs::path& target = {}) {
     JwwClearOut();
-    if (streamed) JwwOutTarget(path_);
+    if (streamed) JwwOutTarget(target.empty() ? path_ : target);
     std::string file;
     for (int k = 0; k < count; ++k) {
       std::string entry = std::to_string(k);
@@ -95,25 +96,39 @@ using F = TFaultyIo;
 
 // Each step failing, on the temporary file and on the fallbacks, for a list
 // held whole and for one that went to the temporary file as it filled, with
-// and without an old exchange file: what the file holds afterwards.
+// and without an old exchange file: what the file holds afterwards. When the
+// temporary file could not be removed either, it stays until the next
+// write, which removes it and changes nothing else.
 TEST_F(FileFaults, EveryStepFailingLeavesTheWholeAnswerHqOrNoFile) {
-  enum Want { kAnswer, kHq, kNone, kOldOrNone };
+  enum Want { kAnswer, kHq, kHqCut, kNone, kOldOrNone };
   struct Case {
     const char* name;
     std::vector<F::Fault> faults;
     Want held;      // with the list held whole
     Want streamed;  // with the list streamed to the temporary file
+    bool tempLeft = false;
   };
   const Case cases[] = {
       {"no fault", {}, kAnswer, kAnswer},
       // The temporary file fails: a held answer is written in place; a
       // streamed one is lost, and the old file goes.
       {"create temp", {{F::kCreate, F::kTemp}}, kAnswer, kAnswer},
+      {"create temp, first try only", {{F::kCreate, F::kTemp, 1}}, kAnswer, kAnswer},
       {"first write to temp", {{F::kWrite, F::kTemp, 1}}, kAnswer, kNone},
       {"every write to temp", {{F::kWrite, F::kTemp}}, kAnswer, kNone},
       {"flush temp", {{F::kFlush, F::kTemp}}, kAnswer, kNone},
       {"close temp", {{F::kClose, F::kTemp}}, kAnswer, kNone},
       {"rename temp", {{F::kRename, F::kTemp}}, kAnswer, kNone},
+      {"write temp, remove temp",
+       {{F::kWrite, F::kTemp}, {F::kRemove, F::kTemp}},
+       kAnswer,
+       kNone,
+       true},
+      {"rename temp, remove temp",
+       {{F::kRename, F::kTemp}, {F::kRemove, F::kTemp}},
+       kAnswer,
+       kNone,
+       true},
       // The fallback in place fails too: the file is removed.
       {"create temp, open in place",
        {{F::kCreate, F::kTemp}, {F::kOpenInPlace, F::kExchange}},
@@ -137,6 +152,20 @@ TEST_F(FileFaults, EveryStepFailingLeavesTheWholeAnswerHqOrNoFile) {
        kHq,
        kHq},
       {"rename temp, remove", {{F::kRename, F::kTemp}, {F::kRemove, F::kExchange}}, kAnswer, kHq},
+      // Making it "hq" fails as well: what reached the disk stays, and the
+      // failure is reported.
+      {"write in place, remove, write hq",
+       {{F::kCreate, F::kTemp}, {F::kWrite, F::kExchange}, {F::kRemove, F::kExchange}},
+       kHqCut,
+       kHqCut},
+      {"flush in place, remove, flush hq",
+       {{F::kCreate, F::kTemp}, {F::kFlush, F::kExchange}, {F::kRemove, F::kExchange}},
+       kHq,
+       kHq},
+      {"close in place, remove, close hq",
+       {{F::kCreate, F::kTemp}, {F::kClose, F::kExchange}, {F::kRemove, F::kExchange}},
+       kHq,
+       kHq},
       // Nothing at all can be done to it.
       {"everything",
        {{F::kCreate, F::kTemp}, {F::kOpenInPlace, F::kExchange}, {F::kRemove, F::kExchange}},
@@ -160,6 +189,7 @@ TEST_F(FileFaults, EveryStepFailingLeavesTheWholeAnswerHqOrNoFile) {
         EXPECT_EQ(static_cast<bool>(JwwWriteError()), want != kAnswer);
         if (want != kAnswer) {
           EXPECT_EQ(JwwWriteError().Code, io_.code);
+          EXPECT_EQ(JwwWriteError().Path, path_);
         }
         const std::string holds = Holds();
         const std::string shown =
@@ -171,6 +201,9 @@ TEST_F(FileFaults, EveryStepFailingLeavesTheWholeAnswerHqOrNoFile) {
           case kHq:
             EXPECT_EQ(shown, "hq\r\n");
             break;
+          case kHqCut:
+            EXPECT_EQ(shown, "hq");  // the half of "hq" CR LF that the faulty write let through
+            break;
           case kNone:
             EXPECT_EQ(shown, "(none)");
             break;
@@ -178,29 +211,22 @@ TEST_F(FileFaults, EveryStepFailingLeavesTheWholeAnswerHqOrNoFile) {
             EXPECT_EQ(shown, old ? kOld : "(none)");
             break;
         }
-        // No temporary file is left behind.
-        const std::vector<std::string> names = Names();
-        EXPECT_LE(names.size(), 1u);
-        if (!names.empty()) {
-          EXPECT_EQ(names[0], "JWC_TEMP.TXT");
+        // No temporary file is left behind, unless it could not be removed;
+        // then the next write takes it away.
+        std::vector<std::string> names = Names();
+        std::erase(names, "JWC_TEMP.TXT");
+        EXPECT_EQ(names.size(), c.tempLeft ? 1u : 0u);
+        if (c.tempLeft) {
+          io_.Reset();
+          const std::string again = FillOut(100, 60, false);
+          EXPECT_TRUE(JwwWriteFile(path_));
+          EXPECT_TRUE(Get(path_) == again);
+          EXPECT_EQ(Names(), std::vector<std::string>{"JWC_TEMP.TXT"});
         }
         fs::remove(path_);
       }
     }
   }
-}
-
-// A temporary file that cannot be removed after a failure stays until the
-// next write, which removes it before it makes its own.
-TEST_F(FileFaults, AStaleTemporaryFileGoesWithTheNextWrite) {
-  const std::string answer = FillOut(20000, 60, false);
-  io_.faults = {{F::kWrite, F::kTemp}, {F::kRemove, F::kTemp}};
-  EXPECT_TRUE(JwwWriteFile(path_));  // in place
-  EXPECT_EQ(Names().size(), 2u);
-  io_.Reset();
-  EXPECT_TRUE(JwwWriteFile(path_));
-  EXPECT_EQ(Names(), std::vector<std::string>{"JWC_TEMP.TXT"});
-  EXPECT_TRUE(Get(path_) == answer);
 }
 
 // The streamed bytes are those of the list written whole: joins across the
@@ -261,19 +287,25 @@ TEST_F(FileFaults, EmptyListWritesHqAndItsFailuresLeaveHqOrNoFile) {
 TEST_F(FileFaults, PlantedNamesChangeNothing) {
   const fs::path victim = dir_ / "victim";
   std::ofstream(victim, std::ios::binary) << "victim\r\n";
-  const std::uint64_t r1 = 0x0123456789abcdefu, r2 = 0xfedcba9876543210u, r3 = 0x1111u;
-  const fs::path t1 = dir_ / "JWC_TEMP.TXT.0123456789abcdef.tmp";
-  const fs::path t2 = dir_ / "JWC_TEMP.TXT.fedcba9876543210.tmp";
+  const std::uint64_t r1 = 0x0123456789abcdefu, r2 = 0xfedcba9876543210u, r3 = 0x1111u,
+                      r4 = 0x2222u;
+  const fs::path t1 = dir_ / "JWC_TEMP.TXT.0123456789abcdef.tmp";  // a directory
+  const fs::path t2 = dir_ / "JWC_TEMP.TXT.fedcba9876543210.tmp";  // a link to the victim
+  const fs::path t3 = dir_ / "JWC_TEMP.TXT.0000000000001111.tmp";  // a dangling link
   const fs::path fixed = dir_ / "JWC_TEMP.TXT.tmp";
+  // Looks like a stale temporary file of ours, but is a link: it stays.
+  const fs::path staleLink = dir_ / "JWC_TEMP.TXT.00000000000000bb.tmp";
   for (const bool streamed : {false, true}) {
     SCOPED_TRACE(streamed);
     fs::create_directory(t1);
     fs::create_symlink(victim, t2);
+    fs::create_symlink(dir_ / "nowhere", t3);
+    fs::create_symlink(victim, staleLink);
     fs::create_directory(fixed);
     std::ofstream(dir_ / "JWC_TEMP.TXT.00000000000000aa.tmp") << "stale";  // ours, stale
     PutOld();
     io_.Reset();
-    io_.randoms = {r1, r2, r3};
+    io_.randoms = {r1, r2, r3, r4};
     const std::string answer = FillOut(20000, 60, streamed);
     EXPECT_TRUE(JwwWriteFile(path_));
     EXPECT_TRUE(Get(path_) == answer);
@@ -281,13 +313,17 @@ TEST_F(FileFaults, PlantedNamesChangeNothing) {
     EXPECT_TRUE(fs::is_directory(fs::symlink_status(t1)));
     EXPECT_TRUE(fs::is_symlink(fs::symlink_status(t2)));
     EXPECT_TRUE(fs::is_directory(fs::symlink_status(fixed)));
-    std::vector<std::string> want = {"JWC_TEMP.TXT", t1.filename().string(), t2.filename().string(),
-                                     fixed.filename().string(), "victim"};
+    EXPECT_FALSE(fs::exists(dir_ / "nowhere"));
+    std::vector<std::string> want = {"JWC_TEMP.TXT",
+                                     t1.filename().string(),
+                                     t2.filename().string(),
+                                     t3.filename().string(),
+                                     staleLink.filename().string(),
+                                     fixed.filename().string(),
+                                     "victim"};
     std::sort(want.begin(), want.end());
     EXPECT_EQ(Names(), want);
-    fs::remove(t1);
-    fs::remove(t2);
-    fs::remove(fixed);
+    for (const fs::path& p : {t1, t2, t3, staleLink, fixed}) fs::remove(p);
   }
   // Every name taken: a failure that writes the answer in place.
   io_.Reset();
@@ -347,6 +383,37 @@ TEST_F(FileFaults, AReadOnlyFileIsLeftAsItIs) {
     fs::permissions(path_, fs::perms::owner_all);
     fs::remove(path_);
   }
+}
+
+// The file that replaces the exchange file keeps its permissions (read and
+// write for owner, group and others); a new one gets what the user's umask
+// gives.
+TEST_F(FileFaults, TheReplacedFileKeepsItsPermissions) {
+  JwwSetFileIo(nullptr);
+  using P = fs::perms;
+  const P rw = P::owner_read | P::owner_write;
+  for (const P mode :
+       {rw, rw | P::group_read, rw | P::group_read | P::group_write | P::others_read}) {
+    for (const bool streamed : {false, true}) {
+      SCOPED_TRACE(std::to_string(static_cast<int>(mode)) + (streamed ? ", streamed" : ", held"));
+      PutOld();
+      fs::permissions(path_, mode);
+      const std::string answer = FillOut(40000, 60, streamed);
+      ASSERT_TRUE(JwwWriteFile(path_));
+      EXPECT_TRUE(Get(path_) == answer);
+      EXPECT_EQ(fs::status(path_).permissions() & P::all, mode);
+    }
+  }
+#ifndef _WIN32
+  fs::remove(path_);
+  const mode_t mask = ::umask(022);
+  JwwClearOut();
+  JwwOut("hd");
+  ASSERT_TRUE(JwwWriteFile(path_));
+  ::umask(mask);
+  EXPECT_EQ(fs::status(path_).permissions() & P::all,
+            rw | P::group_read | P::others_read);  // 0666 without the umask's 022
+#endif
 }
 
 TEST_F(FileFaults, ReadErrors) {
@@ -423,6 +490,98 @@ TEST_F(FileFaults, ReadOnlyFolder) {
   }
   fs::permissions(sub, fs::perms::owner_all);
   EXPECT_EQ(std::distance(fs::directory_iterator(sub), fs::directory_iterator()), mounted ? 1 : 0);
+}
+
+// Runs `body` as an ordinary user, whose permissions the system enforces:
+// in this process when it is one, else in a child that gave up the
+// superuser's rights (user and group 65534), with `dir` made its own.
+// Returns what `body` returned (0 to 255), or -1.
+template <class Body>
+int AsOrdinaryUser(const fs::path& dir, Body body) {
+  if (::geteuid() != 0) return body();
+  constexpr uid_t kNobody = 65534;
+  if (::chown(dir.c_str(), kNobody, kNobody) != 0) return -1;
+  for (const auto& e : fs::recursive_directory_iterator(dir)) {
+    if (::lchown(e.path().c_str(), kNobody, kNobody) != 0) return -1;
+  }
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const bool dropped =
+        ::setgroups(0, nullptr) == 0 && ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0;
+    ::_exit(dropped ? body() : 255);
+  }
+  int status = 0;
+  if (child == -1 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status) == 255 ? -1 : WEXITSTATUS(status);
+}
+
+// The permissions of a folder and of the exchange file in it, as an ordinary
+// user meets them: a read-only folder takes the answer in place into a
+// writable file and gives no file without one; a read-only file is a
+// failure that keeps it as it was, folder writable or not.
+TEST_F(FileFaults, ReadOnlyFolderOrFileForAnOrdinaryUser) {
+  JwwSetFileIo(nullptr);
+  constexpr fs::perms kRo = fs::perms::owner_read | fs::perms::owner_exec;
+  constexpr fs::perms kRw = fs::perms::owner_all;
+  constexpr fs::perms kFileRo = fs::perms::owner_read;
+  constexpr fs::perms kFileRw = fs::perms::owner_read | fs::perms::owner_write;
+  enum Want { kAnswer, kKept, kNone };
+  struct Case {
+    const char* name;
+    fs::perms folder;
+    bool file;
+    fs::perms mode;
+    bool streamed;
+    Want want;
+  };
+  const Case cases[] = {
+      {"read-only folder, writable file", kRo, true, kFileRw, false, kAnswer},
+      {"read-only folder, writable file, streamed", kRo, true, kFileRw, true, kAnswer},
+      {"read-only folder, no file", kRo, false, kFileRw, false, kNone},
+      {"read-only folder, no file, streamed", kRo, false, kFileRw, true, kNone},
+      {"read-only folder, read-only file", kRo, true, kFileRo, true, kKept},
+      {"writable folder, read-only file", kRw, true, kFileRo, false, kKept},
+      {"writable folder, read-only file, streamed", kRw, true, kFileRo, true, kKept},
+  };
+  if (AsOrdinaryUser(dir_, [] { return 0; }) != 0) {
+    GTEST_SKIP() << "the superuser's rights cannot be given up here (user 65534)";
+  }
+  const fs::path sub = dir_ / "user";
+  const fs::path file = sub / "JWC_TEMP.TXT";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::create_directory(sub);
+    if (c.file) {
+      std::ofstream(file, std::ios::binary) << kOld;
+      fs::permissions(file, c.mode);
+    }
+    fs::permissions(sub, c.folder);
+    std::string answer;
+    // 0: the answer in place; else the reason's number.
+    const int result = AsOrdinaryUser(dir_, [&] {
+      answer = FillOut(40000, 60, c.streamed, file);
+      if (JwwWriteFile(file)) return 0;
+      return JwwWriteError().Path == file ? JwwWriteError().Code.value() & 127 : 128;
+    });
+    if (::geteuid() == 0) answer = FillOut(40000, 60, false);  // the child's
+    fs::permissions(sub, kRw);
+    EXPECT_EQ(result, c.want == kAnswer ? 0 : EACCES);
+    switch (c.want) {
+      case kAnswer:
+        EXPECT_TRUE(Get(file) == answer);
+        break;
+      case kKept:
+        EXPECT_EQ(Get(file), kOld);
+        EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, c.mode);
+        break;
+      case kNone:
+        EXPECT_FALSE(fs::exists(fs::symlink_status(file)));
+        break;
+    }
+    // Nothing else is left in the folder.
+    EXPECT_EQ(std::distance(fs::directory_iterator(sub), fs::directory_iterator()), c.file ? 1 : 0);
+    fs::remove_all(sub);
+  }
 }
 
 // A full disk: a small tmpfs, where this test may mount one.

@@ -4,7 +4,8 @@
 // The writer asks whether Escape is down every 100 entities, about every
 // 40 microseconds. Asking the server and waiting for its answer at each
 // check costs a round trip each time (10,000 of them on a million
-// entities, more time than the writing itself on a loaded machine). So a
+// entities, more time than the writing itself on a loaded machine), and
+// each wait puts the one thread to sleep until the server answers. So a
 // check gives again an answer that was asked for less than kFresh ago;
 // once the answer is kAsk old, the next query goes out without waiting,
 // and a later check takes its answer when it has come. A check waits only

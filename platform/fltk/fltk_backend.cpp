@@ -27,9 +27,13 @@
 #include <X11/keysym.h>
 #include <fontconfig/fontconfig.h>
 #include <time.h>
+#include <xcb/xcb.h>
+#include <xcb/xcbext.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -37,6 +41,7 @@
 #include <utility>
 #include <vector>
 
+#include "escape_poll.h"
 #include "ui.h"
 #include "work_area.h"
 
@@ -48,24 +53,93 @@ namespace ui {
 
 namespace {
 
-// The Escape key as last read from the X server. The store writer asks for
-// it every 100 entities, and each read is a round trip to the server (about
-// 10,000 of them on a million entities), so an answer read less than
-// kEscapeFresh ago is given again; the write still stops within a few
-// milliseconds of the key going down. A click on a button (OK starting the
-// operation among them) forgets it, so the first check of the write reads
-// the key afresh: Escape held down when OK is pressed stops the write
-// before its first entity.
-struct EscapeState {
-  bool Known = false;
-  bool Down = false;
-  std::chrono::steady_clock::time_point ReadAt;
+// The Escape key for the store writer's checks (see escape_poll.h): asked
+// for on a connection of its own to the X server, so that a query can go
+// out and its answer be taken later without waiting, and without touching
+// the event queue of the toolkit's connection. The key state is the
+// server's, the same on every connection. Where that connection cannot be
+// opened or breaks, the toolkit's connection answers, each query waited for
+// (and asked for only once the answer at hand is kFresh old).
+KeyCode EscapeCode() {
+  static const KeyCode code = XKeysymToKeycode(fl_display, XK_Escape);
+  return code;
+}
+
+bool EscapeIn(const uint8_t* keys) {
+  const KeyCode code = EscapeCode();
+  return code != 0 && (keys[code / 8] & (1u << (code % 8))) != 0;
+}
+
+class XcbKeyQuery final : public TKeyQuery {
+ public:
+  bool Open(const char* display) {
+    Close();
+    xcb_connection_t* c = xcb_connect(display, nullptr);
+    if (xcb_connection_has_error(c) != 0) {
+      xcb_disconnect(c);
+      return false;
+    }
+    conn_ = c;
+    return true;
+  }
+  void Close() {
+    if (conn_ != nullptr) xcb_disconnect(conn_);
+    conn_ = nullptr;
+  }
+  // Open and not broken.
+  bool Works() const { return conn_ != nullptr && xcb_connection_has_error(conn_) == 0; }
+
+  void Ask() override {
+    cookie_ = xcb_query_keymap(conn_);
+    xcb_flush(conn_);
+  }
+  bool Poll(bool& down) override {
+    void* reply = nullptr;
+    xcb_generic_error_t* error = nullptr;
+    if (xcb_poll_for_reply(conn_, cookie_.sequence, &reply, &error) == 0) return false;
+    down = Take(static_cast<xcb_query_keymap_reply_t*>(reply), error);
+    return true;
+  }
+  bool Wait() override {
+    xcb_generic_error_t* error = nullptr;
+    return Take(xcb_query_keymap_reply(conn_, cookie_, &error), error);
+  }
+  void Drop() override { xcb_discard_reply(conn_, cookie_.sequence); }
+
+ private:
+  // An error answers "not down" (a broken connection: once; the next check
+  // asks on the toolkit's connection).
+  static bool Take(xcb_query_keymap_reply_t* reply, xcb_generic_error_t* error) {
+    const bool down = reply != nullptr && EscapeIn(reply->keys);
+    std::free(reply);
+    std::free(error);
+    return down;
+  }
+
+  xcb_connection_t* conn_ = nullptr;
+  xcb_query_keymap_cookie_t cookie_{};
 };
-EscapeState g_escape;
-constexpr auto kEscapeFresh = std::chrono::milliseconds(4);
+
+class XlibKeyQuery final : public TKeyQuery {
+ public:
+  void Ask() override {}
+  bool Poll(bool&) override { return false; }
+  bool Wait() override {
+    char keys[32] = {};
+    XQueryKeymap(fl_display, keys);
+    return EscapeIn(reinterpret_cast<const uint8_t*>(keys));
+  }
+  void Drop() override {}
+};
+
+XcbKeyQuery g_xcbKeys;
+XlibKeyQuery g_xlibKeys;
+TEscapePoll g_escapeXcb;
+TEscapePoll g_escapeXlib(TEscapePoll::kFresh);
 
 void ForgetEscape() {
-  g_escape.Known = false;
+  g_escapeXcb.Forget(g_xcbKeys);
+  g_escapeXlib.Forget(g_xlibKeys);
 }
 
 std::string g_title;
@@ -636,7 +710,12 @@ int Application::Run(TForm& mainForm) {
   for (int i = 0; i < impl.Win->children(); ++i) {
     if (impl.Win->child(i)->take_focus()) break;
   }
+  // The Escape key's own connection, opened before OK can be pressed.
+  g_xcbKeys.Open(DisplayString(fl_display));
+  EscapeCode();
   while (!impl.Closed && impl.Win->shown()) Fl::wait();
+  ForgetEscape();
+  g_xcbKeys.Close();
   return 0;
 }
 
@@ -648,16 +727,10 @@ Point CursorPos() {
 }
 
 bool EscapeDown() {
-  const auto now = std::chrono::steady_clock::now();
-  if (g_escape.Known && now - g_escape.ReadAt < kEscapeFresh) return g_escape.Down;
   fl_open_display();
-  char keys[32] = {};
-  XQueryKeymap(fl_display, keys);
-  const KeyCode code = XKeysymToKeycode(fl_display, XK_Escape);
-  const bool down =
-      code != 0 && (static_cast<unsigned char>(keys[code / 8]) & (1u << (code % 8))) != 0;
-  g_escape = {true, down, now};
-  return down;
+  const auto now = std::chrono::steady_clock::now();
+  if (g_xcbKeys.Works()) return g_escapeXcb.Down(g_xcbKeys, now);
+  return g_escapeXlib.Down(g_xlibKeys, now);
 }
 
 namespace {

@@ -119,7 +119,7 @@ std::vector<std::string> SerialJob(const fs::path& in, int side) {
   if (ExtendCurveOf(Jww, curve)) {
     ExtendLeadRecords();
     for (int32_t i = 0; i < Jww.LineCount; ++i) {
-      TJwwEntLine& l = Jww.Lines[i];
+      TJwwLineEnds& l = Jww.Lines.Ends(i);
       ExtendSegment(curve, side, l.X1, l.Y1, l.X2, l.Y2);
     }
     JwwOut("hd");

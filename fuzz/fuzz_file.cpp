@@ -178,8 +178,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string read = store_dump::StoreDump();
   {
     JwwInit();
-    JwwReadLines(
-        in, [](void*, std::string_view line) { JwwParseLine(line); }, nullptr);
+    JwwReadBlocks(
+        in, JwwReadBlock, [](void*, std::string_view line) { JwwParseLine(line); }, nullptr);
     FUZZ_CHECK(store_dump::StoreDump() == read, "the reader differs from JwwParseLine", input);
     JwwInit();
     JwwReadBlocks(in, 1 + size % 61);

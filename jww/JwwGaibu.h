@@ -366,10 +366,11 @@ class JwwLineTable {
     ends_.Grow(count);
     count_ = count;
     memoSize_ = 0;  // the last run may grow, or a new one begin
-    if (runCount_ == 0 || runs_[runCount_ - 1].Pl != pl || !(runs_[runCount_ - 1].Head == head)) {
+    if (last_ == nullptr || last_->Pl != pl || !(last_->Head == head)) {
       ++runCount_;
       runs_.Grow(runCount_);
-      runs_[runCount_ - 1] = TRun{count - 1, pl, head};
+      last_ = &runs_[runCount_ - 1];
+      *last_ = TRun{count - 1, pl, head};
     }
     return ends_[count - 1];
   }
@@ -398,6 +399,7 @@ class JwwLineTable {
   JwwTable<TRun> runs_;
   int32_t count_ = 0;  // lines added
   int32_t runCount_ = 0;
+  TRun* last_ = nullptr;  // runs_[runCount_ - 1]; blocks never move
   mutable const TRun* memo_ = nullptr;
   mutable int32_t memoRun_ = 0;
   mutable int32_t memoFirst_ = 0;
@@ -439,8 +441,23 @@ class JwwRefList {
   void Reserve(int32_t count) {
     blocks_.reserve(static_cast<std::size_t>(count / JwwTableStep) + 1);
   }
-  // Entry i (below Capacity()) becomes `ref`.
-  void Set(int32_t i, TJwwEntRef ref);
+  // Entry i (below Capacity()) becomes `ref`. Inline for the reader's
+  // common case, a kind whose base the block has and an index near it.
+  void Set(int32_t i, TJwwEntRef ref) {
+    const auto at = static_cast<uint32_t>(i);
+    TBlock& b = *blocks_[at / JwwTableStep];
+    const auto kind = static_cast<uint32_t>(ref.Kind);
+    if (kind - 1 < 15 && (b.HasBase >> kind & 1u) != 0) {
+      // Modulo 2^32, as operator[] adds it back.
+      const uint32_t offset =
+          static_cast<uint32_t>(ref.Index) - static_cast<uint32_t>(b.Base[kind]);
+      if (offset <= kIndexMask) {
+        b.Code[at % JwwTableStep] = static_cast<uint16_t>((kind << kIndexBits) | offset);
+        return;
+      }
+    }
+    SetFirst(i, ref);
+  }
   void Clear();
 
  private:
@@ -451,6 +468,7 @@ class JwwRefList {
     uint16_t HasBase = 0;   // bit kind: Base[kind] is set
     uint16_t Code[JwwTableStep] = {};
   };
+  void SetFirst(int32_t i, TJwwEntRef ref);  // Set for any other case
   void SetOdd(int32_t i, TJwwEntRef ref);
   TJwwEntRef Escaped(int32_t i) const;
 
@@ -645,8 +663,21 @@ extern TJwwStore Jww;
 void JwwInit();       // every field to its initial value
 void JwwDone();       // releases every table and list
 void JwwResetAttr();  // from reading to writing: all AttrUnset set, attributes to start values
-void JwwAddRef(int32_t kind, int32_t index);
-void JwwFillHead(TJwwEntHead& head);  // copies the current attributes
+inline void JwwAddRef(int32_t kind, int32_t index) {
+  ++Jww.RefCount;
+  Jww.Refs.Grow(Jww.RefCount);
+  Jww.Refs.Set(Jww.RefCount - 1, TJwwEntRef{kind, index});
+}
+// Copies the current attributes.
+inline void JwwFillHead(TJwwEntHead& head) {
+  head.Hhp = Jww.Hhp;
+  head.Lg = Jww.Lg;
+  head.Ly = Jww.Ly;
+  head.Lc = Jww.Lc;
+  head.Lt = Jww.Lt;
+  head.Lw = Jww.Lw;
+  head.Zf = Jww.Zf;
+}
 
 // Stores a new record at the end of `table`: JwwAddRef(kind, count), grows
 // the table, fills the head, clears Zf. Returns the new record.

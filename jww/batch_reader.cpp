@@ -34,32 +34,55 @@ namespace {
 
 constexpr std::size_t kPad = JwwTokenPad;
 
+// The first LF or CR in [p, e), or e. Eight bytes at a time: a byte equal
+// to LF or CR becomes zero after the xor, and the lowest zero byte of a word
+// is found exactly by the borrow trick (higher ones may be false alarms,
+// which are never looked at).
+char* FindLineEnd(char* p, char* const e) {
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    constexpr std::uint64_t kHighs = 0x8080808080808080u;
+    while (e - p >= 8) {
+      std::uint64_t v;
+      std::memcpy(&v, p, 8);
+      const std::uint64_t lf = v ^ (kOnes * '\n');
+      const std::uint64_t cr = v ^ (kOnes * '\r');
+      const std::uint64_t hit = (((lf - kOnes) & ~lf) | ((cr - kOnes) & ~cr)) & kHighs;
+      if (hit != 0) return p + (std::countr_zero(hit) >> 3);
+      p += 8;
+    }
+  }
+  while (p < e && *p != '\n' && *p != '\r') ++p;
+  return p;
+}
+
 // The line end rule, the one place that cuts the file into lines. Calls
 // f(line, n) for the line that begins at p, which ends at the first LF in
 // [p, e) or at e, which is then a control byte; returns where the next line
-// begins. The line comes without its CRs (a CR before the LF belongs to the
-// line end, any other is dropped: the kept bytes move down over it, and the
-// CRs gather at the line's end), so line[n] is a control byte, as the
-// tokenizer needs.
+// begins. The line comes without its CRs (a CR just before the LF belongs
+// to the line end, any other is dropped: the kept bytes move down over it,
+// and the CRs gather at the line's end), so line[n] is a control byte, as
+// the tokenizer needs.
 template <class F>
 char* OneLine(char* p, char* const e, F&& f) {
-  auto* const lf = static_cast<char*>(std::memchr(p, '\n', static_cast<std::size_t>(e - p)));
-  char* const end = lf != nullptr ? lf : e;
-  auto* const cr = static_cast<char*>(std::memchr(p, '\r', static_cast<std::size_t>(end - p)));
-  std::size_t n = static_cast<std::size_t>(end - p);
-  if (cr == nullptr) {
-    // no CR: the line as it is
-  } else if (lf != nullptr && cr == end - 1) {
-    n = static_cast<std::size_t>(cr - p);  // CR LF
-  } else {
-    // Lone CRs: every CR of the line is dropped.
-    char* w = cr;
-    for (char* r = cr; r < end; ++r) {
-      if (*r != '\r') *w++ = *r;
-    }
-    n = static_cast<std::size_t>(w - p);
-    while (w < end) *w++ = '\r';
+  char* const x = FindLineEnd(p, e);
+  if (x == e || *x == '\n') {  // LF, or the file's end without a CR
+    f(p, static_cast<std::size_t>(x - p));
+    return x == e ? e : x + 1;
   }
+  if (x + 1 < e && x[1] == '\n') {  // CR LF
+    f(p, static_cast<std::size_t>(x - p));
+    return x + 2;
+  }
+  // A lone CR: every CR up to the LF is dropped.
+  auto* const lf = static_cast<char*>(std::memchr(x, '\n', static_cast<std::size_t>(e - x)));
+  char* const end = lf != nullptr ? lf : e;
+  char* w = x;
+  for (char* r = x; r < end; ++r) {
+    if (*r != '\r') *w++ = *r;
+  }
+  const auto n = static_cast<std::size_t>(w - p);
+  while (w < end) *w++ = '\r';
   f(p, n);
   return lf != nullptr ? lf + 1 : e;
 }

@@ -129,15 +129,9 @@ void JwwResetAttr() {
   SetStartAttributes();
 }
 
-void JwwAddRef(int32_t kind, int32_t index) {
-  ++Jww.RefCount;
-  Jww.Refs.Grow(Jww.RefCount);
-  Jww.Refs.Set(Jww.RefCount - 1, TJwwEntRef{kind, index});
-}
-
 // --- The read-order list ---------------------------------------------------------
 
-void JwwRefList::Set(int32_t i, TJwwEntRef ref) {
+void JwwRefList::SetFirst(int32_t i, TJwwEntRef ref) {
   const auto at = static_cast<uint32_t>(i);
   TBlock& b = *blocks_[at / JwwTableStep];
   uint16_t& code = b.Code[at % JwwTableStep];
@@ -185,16 +179,6 @@ void JwwRefList::Clear() {
   std::vector<std::pair<int32_t, TJwwEntRef>>().swap(side_);
 }
 
-void JwwFillHead(TJwwEntHead& head) {
-  head.Hhp = Jww.Hhp;
-  head.Lg = Jww.Lg;
-  head.Ly = Jww.Ly;
-  head.Lc = Jww.Lc;
-  head.Lt = Jww.Lt;
-  head.Lw = Jww.Lw;
-  head.Zf = Jww.Zf;
-}
-
 // --- The line table ---------------------------------------------------------------
 
 int32_t JwwLineTable::Find(int32_t i) const {
@@ -228,6 +212,7 @@ void JwwLineTable::Clear() {
   runs_.Clear();
   count_ = 0;
   runCount_ = 0;
+  last_ = nullptr;
   memo_ = nullptr;
   memoRun_ = 0;
   memoFirst_ = 0;

@@ -81,14 +81,16 @@ inline bool JwwShortDecimalAt(const char* d, std::size_t& i, double& v) {
   if (digits == 0) return false;
   // The last digit to byte 15 (digits <= 15, so the shift is 1 to 15
   // bytes); what lay above the digits is shifted out, zeros come in below.
+  // Without a branch (the lengths of numbers vary from one to the next): a
+  // shift of a word or more moves lo into hi first; (a >> 1) >> (63 - r)
+  // is a >> (64 - r) that stays defined for r = 0.
   const unsigned shift = 16 - digits;
-  if (shift >= 8) {
-    hi = lo << (8 * (shift - 8));
-    lo = 0;
-  } else {
-    hi = (hi << (8 * shift)) | (lo >> (64 - 8 * shift));
-    lo <<= 8 * shift;
-  }
+  const bool word = shift >= 8;
+  const std::uint64_t a = word ? 0 : lo;
+  const std::uint64_t b = word ? lo : hi;
+  const unsigned r = 8 * (shift & 7);
+  hi = (b << r) | ((a >> 1) >> (63 - r));
+  lo = a << r;
   // Eight digit values, the first in the lowest byte, as one number.
   const auto eight = [](std::uint64_t t) {
     t = (t * 10 + (t >> 8)) & 0x00FF00FF00FF00FFu;
@@ -96,7 +98,11 @@ inline bool JwwShortDecimalAt(const char* d, std::size_t& i, double& v) {
     return (t * 10000 + (t >> 32)) & 0xFFFFFFFFu;
   };
   const std::uint64_t m = eight(lo) * 100000000u + eight(hi);
-  v = ShortDecimalValue(negative, m, scale);
+  // ShortDecimalValue(negative, m, scale) without its branches: a division
+  // by 10^0 = 1 gives m itself, 0 / 10^k is +0, and the minus flips the
+  // sign bit, which makes -0 of a zero as it does there.
+  const double x = static_cast<double>(m) / kPow10Exact[scale];
+  v = std::bit_cast<double>(std::bit_cast<std::uint64_t>(x) ^ (std::uint64_t{negative} << 63));
   i = static_cast<std::size_t>(q + end - d);
   return true;
 }

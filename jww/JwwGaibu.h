@@ -369,30 +369,24 @@ class JwwRefList {
 // ---------------------------------------------------------------------------
 // The output line list: entries of at most 255 bytes in append order.
 //
-// Held as one byte stream (a length byte and the entry's bytes, in blocks of
-// 1 MiB so that growing never copies), not a string per entry. Capacity()
-// follows the 1000-entry growth rule of the tables.
+// Held as the exchange file's own bytes, in blocks of 1 MiB so that growing
+// never copies: each entry and CR LF, except that an entry ending in a
+// double quote is joined with the entry after it (the pair ends in CR LF),
+// and the last entry of the list ends the file without a line end when it
+// is such a first half. Beside the bytes, one byte per entry gives its
+// length, for Entry and ForEach. So the file is the blocks written one
+// after the other, and no entry is copied again on its way to the file.
+// Capacity() follows the 1000-entry growth rule of the tables.
 //
 // A list may hand its full blocks to a sink as it fills them (the file
 // writer's, once JwwOutTarget named the file): their entries then leave the
 // list, which keeps one block, and Count() still counts them. A sink that
 // refuses a block leaves the list holding everything from then on.
-//
-// A list can also take over the whole content of another list as one piece
-// (TakePiece, AppendPiece): the store writer formats chunks of entities on
-// other threads into lists of their own and appends them in order, which
-// gives exactly the entries and the counts of appending them one by one.
-struct TJwwOutPiece {
-  std::unique_ptr<unsigned char[]> Bytes;  // the entries as the list holds them
-  std::size_t Size = 0;                    // bytes used
-  int32_t Count = 0;                       // entries
-};
-
 class TJwwOutSink {
  public:
-  // Takes the entries held in `bytes` (length byte, then the entry's bytes,
-  // one after the other). False: the list keeps them and holds on.
-  virtual bool Take(const unsigned char* bytes, std::size_t size) = 0;
+  // Takes the file's bytes of the entries of one block. False: the list
+  // keeps them and holds on.
+  virtual bool Take(const char* bytes, std::size_t size) = 0;
   // The list was emptied: what was taken before is void.
   virtual void Cleared() = 0;
 
@@ -402,8 +396,12 @@ class TJwwOutSink {
 
 class JwwOutList {
  public:
+  // Bytes that Open may be asked for.
+  static constexpr std::size_t kMaxOpen = 1024;
+
   JwwOutList() = default;
-  JwwOutList(JwwOutList&&) = default;
+  // Takes over the other one's entries and sink; the other is left empty.
+  JwwOutList(JwwOutList&& other) noexcept { *this = std::move(other); }
   // Empties this list first (its sink learns of it), then takes over the
   // other one's entries and sink.
   JwwOutList& operator=(JwwOutList&& other) noexcept;
@@ -412,20 +410,27 @@ class JwwOutList {
   int32_t Capacity() const { return capacity_; }
   // Entries handed to the sink and no longer held: 0 .. Gone() - 1.
   int32_t Gone() const { return gone_; }
-  // Appends one entry; `text` must already be at most 255 bytes. Inline for
-  // the common case, an entry that fits the current block.
+  // Appends one entry; `text` must already be at most 255 bytes (more is
+  // cut at 255). Inline for the common case, an entry that fits the
+  // current block.
   void Append(std::string_view text) {
     const std::size_t n = text.size() < JwwMaxEntry ? text.size() : JwwMaxEntry;
-    if (n + 1 > room_) {
-      AppendInNewBlock(text.substr(0, n));
-      return;
-    }
-    unsigned char* p = blocks_.back().get() + used_.back();
-    p[0] = static_cast<unsigned char>(n);
-    if (n != 0) std::memcpy(p + 1, text.data(), n);
-    used_.back() += n + 1;
-    room_ -= n + 1;
-    if (++count_ % JwwTableStep == 1) capacity_ = count_ + JwwTableStep - 1;
+    char* p = Open(n);
+    if (n != 0) std::memcpy(p, text.data(), n);
+    Put(p, n);
+  }
+  // An entry written straight into the list: Open(max) gives room for `max`
+  // (at most kMaxOpen) bytes, the caller writes the entry's bytes there and
+  // calls Commit with their number, at most `max`, before anything else
+  // touches the list. The entry is what Append of those bytes, cut as
+  // JwwOut cuts a longer text, would give.
+  char* Open(std::size_t max) {
+    if (max + 2 > room_) NewBlock();
+    return at_;
+  }
+  void Commit(std::size_t n) {
+    if (n > JwwMaxEntry) n = CutOpen(n);
+    Put(at_, n);
   }
   void Clear();
   // Entry i, Gone() <= i < Count() (empty otherwise). Walks the list: meant
@@ -435,28 +440,58 @@ class JwwOutList {
   // false.
   template <class F>
   bool ForEach(F&& f) const;
+  // Calls f(bytes, size) with the file's bytes of each block held, in
+  // order; stops early when f returns false.
+  template <class F>
+  bool ForEachBlock(F&& f) const;
 
   // From now on full blocks go to `sink` (null: held again). The entries
   // already held go at the next full block.
   void SetSink(TJwwOutSink* sink) { sink_ = sink; }
   TJwwOutSink* Sink() const { return sink_; }
 
-  // Moves every entry out as one piece of exactly their size and empties
-  // the list; its first block stays allocated for the next entries.
-  TJwwOutPiece TakePiece();
-  // Appends the entries of a piece, in their order, as if appended one by one.
-  void AppendPiece(TJwwOutPiece&& piece);
-
  private:
-  void AppendInNewBlock(std::string_view text);
+  static constexpr std::size_t kBlockSize = 1u << 20;
+  struct TBlock {
+    std::unique_ptr<char[]> Bytes;     // kBlockSize bytes
+    std::size_t Used = 0;              // bytes used; the last block's is kBlockSize - room_
+    int32_t First = 0;                 // index of its first entry
+    bool Joining = false;              // the entry before its first is a join's first half
+    std::vector<unsigned char> Sizes;  // each entry's length
+  };
+
+  // The entry of n bytes at p = at_: its length, its line end, the counts.
+  // A join's first half ends in a double quote and has no line end; the
+  // entry after it always has one. CR LF is stored after every entry (Open
+  // left room for it) and counted only where it belongs.
+  void Put(const char* p, std::size_t n) {
+    sizes_->push_back(static_cast<unsigned char>(n));
+    const bool quote = n != 0 && p[n - 1] == '"';
+    const bool lineEnd = joining_ || !quote;
+    joining_ = !joining_ && quote;
+    at_[n] = '\r';
+    at_[n + 1] = '\n';
+    const std::size_t used = n + (lineEnd ? 2 : 0);
+    at_ += used;
+    room_ -= used;
+    if (++count_ % JwwTableStep == 1) capacity_ = count_ + JwwTableStep - 1;
+  }
+  // Makes room for an entry of kMaxOpen bytes and its line end: the full
+  // blocks go to the sink, or a new block is added.
+  void NewBlock();
+  // The length JwwCutLength gives the n > 255 bytes at at_.
+  std::size_t CutOpen(std::size_t n) const;
+  std::size_t UsedOf(std::size_t b) const {
+    return b + 1 == blocks_.size() ? kBlockSize - room_ : blocks_[b].Used;
+  }
   // Hands every held block to the sink; false when it refused them.
   bool Spill();
 
-  static constexpr std::size_t kBlockSize = 1u << 20;
-  std::vector<std::unique_ptr<unsigned char[]>> blocks_;
-  std::vector<std::size_t> used_;  // bytes used in each block
-  std::vector<int32_t> first_;     // index of the first entry in each block
-  std::size_t room_ = 0;           // bytes free in the last block
+  std::vector<TBlock> blocks_;
+  char* at_ = nullptr;                           // the next byte of the last block
+  std::size_t room_ = 0;                         // bytes free in the last block
+  std::vector<unsigned char>* sizes_ = nullptr;  // the last block's Sizes
+  bool joining_ = false;                         // the last entry is a join's first half
   int32_t count_ = 0;
   int32_t capacity_ = 0;
   int32_t gone_ = 0;
@@ -788,13 +823,24 @@ void JwwWriteSg(int32_t index, int32_t OvLg, int32_t OvLy, int32_t OvLc, int32_t
 template <class F>
 bool JwwOutList::ForEach(F&& f) const {
   for (std::size_t b = 0; b < blocks_.size(); ++b) {
-    const unsigned char* p = blocks_[b].get();
-    const unsigned char* end = p + used_[b];
-    while (p < end) {
-      std::size_t n = *p++;
-      if (!f(std::string_view(reinterpret_cast<const char*>(p), n))) return false;
-      p += n;
+    const TBlock& block = blocks_[b];
+    const char* p = block.Bytes.get();
+    bool joining = block.Joining;
+    for (const unsigned char n : block.Sizes) {
+      if (!f(std::string_view(p, n))) return false;
+      const bool quote = n != 0 && p[n - 1] == '"';
+      p += n + (joining || !quote ? 2 : 0);
+      joining = !joining && quote;
     }
+  }
+  return true;
+}
+
+template <class F>
+bool JwwOutList::ForEachBlock(F&& f) const {
+  for (std::size_t b = 0; b < blocks_.size(); ++b) {
+    const std::size_t used = UsedOf(b);
+    if (used != 0 && !f(static_cast<const char*>(blocks_[b].Bytes.get()), used)) return false;
   }
   return true;
 }

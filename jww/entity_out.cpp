@@ -12,6 +12,7 @@
 
 #include "JwwGaibu.h"
 #include "MyFunc.h"
+#include "number_format.h"
 #include "writer.h"
 
 namespace {
@@ -33,7 +34,7 @@ class Record {
   }
   Record& Num(double v) {
     Sep();
-    n_ += JwwFloatStr(v, p_ + n_);
+    n_ += JwwPutFloat(v, p_ + n_);  // its scratch bytes lie inside kMax
     return *this;
   }
   Record& Int(int32_t v) {

@@ -190,6 +190,38 @@ std::size_t Layout(uint64_t k, int e, char* out) {
   return len + PutUnsigned(static_cast<uint64_t>(x), out + len);
 }
 
+// The fixed-point layout (1 <= e <= 15, the values of a drawing) of the
+// 15-digit integer k (10^14 <= k < 10^15), in two words and without a
+// branch: the same text as Layout, but all 16 bytes at out are written
+// (the bytes past the returned length are scratch), so it serves only
+// JwwPutFloat. The digits d1..d16 (d16 the '0' after k's fifteen) are the
+// words Lo = d1..d8 and Hi = d9..d16, first digit lowest. The point goes
+// after d_e: into Lo at byte e for e < 8, into Hi at byte e - 8 for e >= 8.
+// With W that word and f = e mod 8, P = W's bytes below f, '.', then W's
+// bytes from f on, moved up one (its top byte drops out). For e < 8 the
+// text is P, then d8 and d9..d15 (Lo's top byte and Hi moved up one); for
+// e >= 8 it is Lo, then P. Both hold the first max(n, e) + 1 bytes of the
+// text that Layout writes: d1..de, '.', d(e+1)..dn, and for an integer
+// (n <= e) d1..de alone, the digits past dn being '0' bytes.
+inline std::size_t FixedLayout(uint64_t k, int e, char* out) {
+  const uint64_t k10 = k * 10;  // < 10^16
+  const uint64_t lo0 = DigitBytes8(static_cast<uint32_t>(k10 / 100000000u));
+  const uint64_t hi0 = DigitBytes8(static_cast<uint32_t>(k10 % 100000000u));
+  const int n = hi0 != 0 ? 16 - (std::countl_zero(hi0) >> 3) : 8 - (std::countl_zero(lo0) >> 3);
+  constexpr uint64_t kZeros = 0x3030303030303030u;
+  const uint64_t lo = lo0 | kZeros, hi = hi0 | kZeros;
+  const bool inLo = e < 8;
+  const uint64_t w = inLo ? lo : hi;
+  const int at = 8 * (e & 7);  // 0 .. 56
+  const uint64_t below = (uint64_t{1} << at) - 1;
+  const uint64_t p = (w & below) | (uint64_t{'.'} << at) | ((w << 8) & ~((below << 8) | 0xFF));
+  const uint64_t first = inLo ? p : lo;
+  const uint64_t second = inLo ? (lo >> 56) | (hi << 8) : p;
+  std::memcpy(out, &first, 8);
+  std::memcpy(out + 8, &second, 8);
+  return static_cast<std::size_t>(n > e ? n + 1 : e);
+}
+
 // The exact path from std::to_chars: "d.ddddddddddddddddde[+-]XX" is |x|
 // correctly rounded to 18 significant digits, ties to even. The 16th digit
 // then rounds the first 15. Gives k (10^14 <= k < 10^15) and e.
@@ -350,28 +382,34 @@ bool TableDigits(double ax, uint64_t& k, int& e) {
 // estimate, or an x that is no such double, only costs the fast path.
 // Integers below 10^15 are such values (m = i * 10^s, s = 15 - digits).
 static_assert(FLT_EVAL_METHOD == 0, "the decimal check needs plain double arithmetic");
-inline bool FewDigits(double ax, char* out, std::size_t& len) {
+// Gives k (10^14 <= k < 10^15) and e when |x| is such a value. Every
+// conversion is between a double and int64_t (one instruction each way):
+// all the integers converted lie below 10^15 + 1 < 2^63.
+inline bool FewDigits(double ax, uint64_t& k, int& e) {
   // e ~ floor(log10 |x|) + 1 from the binary exponent b: |x| in [2^b,
   // 2^(b+1)) gives e or e + 1; one comparison puts it right (its rounding
   // only costs the path at a power of ten, where the check then fails).
   const int b = static_cast<int>(std::bit_cast<uint64_t>(ax) >> 52) - 1023;
-  int e = ((b * 315653) >> 20) + 1;
+  e = ((b * 315653) >> 20) + 1;
   // An integer below 10^15 (a third of a drawing's numbers) needs no
   // check: with e its number of digits, 1 <= e <= 15 and 10^(e-1) <= |x| <
   // 10^e exactly, m = |x| * 10^(15-e) is an exact product below 10^15, and
   // m / 10^(15-e) == |x| holds without computing it.
-  if (ax < 1e15 && static_cast<double>(static_cast<uint64_t>(ax)) == ax) {
+  if (ax < 1e15 && static_cast<double>(static_cast<int64_t>(ax)) == ax) {
     if (ax >= kPow10Exact[e]) ++e;
-    len = Layout(static_cast<uint64_t>(ax * kPow10Exact[15 - e]), e, out);
+    k = static_cast<uint64_t>(static_cast<int64_t>(ax * kPow10Exact[15 - e]));
     return true;
   }
   if (e < -7 || e > 15) return false;
   if (ax * kPow10Exact[15 - e] >= 1e15) ++e;  // |x| >= 10^e
   if (e > 15) return false;
   const double p = kPow10Exact[15 - e];
-  const uint64_t m = static_cast<uint64_t>(ax * p + 0.5);
-  if (m < kTen14 || m >= kTen15 || static_cast<double>(m) / p != ax) return false;
-  len = Layout(m, e, out);
+  const int64_t m = static_cast<int64_t>(ax * p + 0.5);
+  if (m < static_cast<int64_t>(kTen14) || m >= static_cast<int64_t>(kTen15) ||
+      static_cast<double>(m) / p != ax) {
+    return false;
+  }
+  k = static_cast<uint64_t>(m);
   return true;
 }
 
@@ -387,12 +425,18 @@ inline void KeepReadable(uint64_t& k, int e) {
   if (e == 309 && k > kLargestK) k = kLargestK;
 }
 
-// Writes the text for a finite non-zero |x|; returns the length.
+// Writes the text for a finite non-zero |x|; returns the length. `Wide`:
+// the 16 bytes at out may be written past the text (FixedLayout).
+template <bool Wide>
 std::size_t FormatMagnitude(double ax, char* out) {
-  std::size_t len = 0;
-  if (FewDigits(ax, out, len)) return len;
   uint64_t k = 0;
   int e = 0;
+  if (FewDigits(ax, k, e)) {
+    if constexpr (Wide) {
+      if (e >= 1) return FixedLayout(k, e, out);
+    }
+    return Layout(k, e, out);
+  }
   if (!TableDigits(ax, k, e)) ExactDigits(ax, k, e);
   KeepReadable(k, e);
   return Layout(k, e, out);
@@ -438,9 +482,23 @@ std::size_t JwwFloatStr(double x, char* buf) {
   }
   if (x < 0) {
     buf[0] = '-';
-    return 1 + FormatMagnitude(-x, buf + 1);
+    return 1 + FormatMagnitude<false>(-x, buf + 1);
   }
-  return FormatMagnitude(x, buf);
+  return FormatMagnitude<false>(x, buf);
+}
+
+// As JwwFloatStr, with the scratch bytes of FixedLayout, and the sign
+// without a branch: '-' is written in any case and kept only before a
+// negative value (half of a drawing's coordinates, in no pattern that a
+// branch could learn).
+std::size_t JwwPutFloat(double x, char* buf) {
+  if (x == 0 || !std::isfinite(x)) {
+    buf[0] = '0';
+    return 1;
+  }
+  buf[0] = '-';
+  const std::size_t neg = x < 0 ? 1 : 0;
+  return neg + FormatMagnitude<true>(std::fabs(x), buf + neg);
 }
 
 namespace {

@@ -14,6 +14,11 @@
 // written to decide.
 bool JwwFloatTextIsWritten(std::string_view text);
 
+// JwwFloatStr's text for the writers that build records in place: the
+// same bytes and length, but any of the 32 bytes at `buf` may be written,
+// also past the text (it is laid out in whole words).
+std::size_t JwwPutFloat(double x, char* buf);
+
 // Test seams: the format's general paths without the fast one, for the
 // tests and the benchmark that check the fast path against them.
 // The exact path alone (std::to_chars to 18 digits, then 15).

@@ -499,9 +499,36 @@ class JwwOutList {
 };
 
 // ---------------------------------------------------------------------------
-// The drawing store
+// The attribute state: the values that the attribute records compare
+// against and set, one struct for every holder of them. While reading they
+// are the current attributes, which new records take; after JwwResetAttr
+// they are what the writer last emitted (see TJwwWriter). The initial
+// values are the start values that reading and writing begin from.
+struct TJwwAttrs {
+  int32_t Lg = 0, Ly = 0, Lc = 1, Lt = 1, Lw = 0;
+  int32_t Cn = 1;
+  double CnW = 2.0, CnH = 2.0, CnD = 0.0;  // the free style's size, with Cn 0
+  int32_t CnC = 1;
+  int32_t Cc = 0;
+  std::string Font{JwwDefaultFont};
+  int32_t Pn = 1;
+  int32_t LcEx = 0;
+  // Per attribute (JwwAttrLg ...): its next record is emitted whatever its
+  // value.
+  bool AttrUnset[JwwAttrCount] = {};
 
-struct TJwwStore {
+  // The values to their start values; the flags stay.
+  void SetStart() {
+    TJwwAttrs start;
+    std::memcpy(start.AttrUnset, AttrUnset, sizeof AttrUnset);
+    *this = std::move(start);
+  }
+};
+
+// ---------------------------------------------------------------------------
+// The drawing store: the attribute state, the header values and the tables.
+
+struct TJwwStore : TJwwAttrs {
   // Header values
   std::string FileName;
   double Hk = 0;
@@ -522,23 +549,13 @@ struct TJwwStore {
   double DefCnW = 2.0, DefCnH = 2.0, DefCnD = 0.0;
   int32_t DefCnC = 1;
   std::string DefFont;
-  bool AttrUnset[JwwAttrCount] = {};
 
-  // Current attributes and reader state; after JwwResetAttr, the writer's
-  // last emitted state
+  // Reader state beside the attributes (TJwwAttrs)
   int32_t Hhp = 0;
-  int32_t Lg = 0, Ly = 0, Lc = 1, Lt = 1, Lw = 0;
-  int32_t Cn = 1;
-  double CnW = 2.0, CnH = 2.0, CnD = 0.0;
-  int32_t CnC = 1;
-  int32_t Cc = 0;
-  std::string Font;
   int32_t Zf = 0;
   int32_t PlCount = 0;
   bool InPl = false;
   bool InMsg = false;
-  int32_t Pn = 1;
-  int32_t LcEx = 0;
   TJwwEntLine DimLine;
 
   // Entities in read order, and the tables
@@ -700,10 +717,9 @@ std::string JwwHexStr(int32_t v);
 // a writer and appends to its list; every entity record appends to a list.
 // Both are the drawing store's unless the caller names others (tests).
 struct TJwwWriter {
-  // The attribute fields last emitted (Lg, Ly, Lc, Lt, Lw, Cn, CnW, CnH,
-  // CnD, CnC, Cc, Font, Pn, LcEx and AttrUnset) are read and set here; the
-  // defaults and the tables are always the drawing store's.
-  TJwwStore* State = nullptr;
+  // The attribute state last emitted is read and set here; the defaults and
+  // the tables are always the drawing store's.
+  TJwwAttrs* State = nullptr;
   // Where the records go. Null: nothing is formatted or appended, only the
   // attribute fields change.
   JwwOutList* Out = nullptr;

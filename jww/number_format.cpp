@@ -207,7 +207,15 @@ inline std::size_t FixedLayout(uint64_t k, int e, char* out) {
   const uint64_t k10 = k * 10;  // < 10^16
   const uint64_t lo0 = DigitBytes8(static_cast<uint32_t>(k10 / 100000000u));
   const uint64_t hi0 = DigitBytes8(static_cast<uint32_t>(k10 % 100000000u));
-  const int n = hi0 != 0 ? 16 - (std::countl_zero(hi0) >> 3) : 8 - (std::countl_zero(lo0) >> 3);
+  // n, the significant digits, in arithmetic, for no branch on n. d16 is 0,
+  // so Hi moved up a byte loses nothing; with a 1 below it the word is never
+  // 0, and its top non-zero byte hb is 1 + that of Hi, or 0 when Hi is all
+  // zeros. Then n = 8 + hb, or for hb = 0 the 8 - zl bytes of Lo up to its
+  // top non-zero one (Lo's first byte d1 is never 0, so or-ing 1 into it
+  // changes nothing and spares the count its case of 0).
+  const int hb = (63 - std::countl_zero((hi0 << 8) | 1)) >> 3;
+  const int zl = std::countl_zero(lo0 | 1) >> 3;
+  const int n = 8 + hb - (hb == 0 ? zl : 0);
   constexpr uint64_t kZeros = 0x3030303030303030u;
   const uint64_t lo = lo0 | kZeros, hi = hi0 | kZeros;
   const bool inLo = e < 8;
@@ -382,26 +390,25 @@ bool TableDigits(double ax, uint64_t& k, int& e) {
 // estimate, or an x that is no such double, only costs the fast path.
 // Integers below 10^15 are such values (m = i * 10^s, s = 15 - digits).
 static_assert(FLT_EVAL_METHOD == 0, "the decimal check needs plain double arithmetic");
-// Gives k (10^14 <= k < 10^15) and e when |x| is such a value. Every
-// conversion is between a double and int64_t (one instruction each way):
-// all the integers converted lie below 10^15 + 1 < 2^63.
+// Gives k (10^14 <= k < 10^15) and e when |x| is such a value.
+//
+// Integers take the same check: for an integer below 10^15 with e digits,
+// |x| * 10^(15-e) is an exact product below 10^15, so the check holds. The
+// path has no branch that depends on the kind of number (an integer or a
+// decimal, how many digits): a third of a drawing's numbers are integers,
+// in no pattern a branch could learn, and the check's division costs less
+// than the mispredictions of a branch on it (that branch, almost always
+// taken, lets the work after it run ahead of the division). Every conversion
+// is between a double and int64_t, one instruction each way: all the
+// integers converted lie below 10^15 + 1 < 2^63.
 inline bool FewDigits(double ax, uint64_t& k, int& e) {
   // e ~ floor(log10 |x|) + 1 from the binary exponent b: |x| in [2^b,
   // 2^(b+1)) gives e or e + 1; one comparison puts it right (its rounding
   // only costs the path at a power of ten, where the check then fails).
   const int b = static_cast<int>(std::bit_cast<uint64_t>(ax) >> 52) - 1023;
-  e = ((b * 315653) >> 20) + 1;
-  // An integer below 10^15 (a third of a drawing's numbers) needs no
-  // check: with e its number of digits, 1 <= e <= 15 and 10^(e-1) <= |x| <
-  // 10^e exactly, m = |x| * 10^(15-e) is an exact product below 10^15, and
-  // m / 10^(15-e) == |x| holds without computing it.
-  if (ax < 1e15 && static_cast<double>(static_cast<int64_t>(ax)) == ax) {
-    if (ax >= kPow10Exact[e]) ++e;
-    k = static_cast<uint64_t>(static_cast<int64_t>(ax * kPow10Exact[15 - e]));
-    return true;
-  }
-  if (e < -7 || e > 15) return false;
-  if (ax * kPow10Exact[15 - e] >= 1e15) ++e;  // |x| >= 10^e
+  const int guess = ((b * 315653) >> 20) + 1;
+  if (guess < -7 || guess > 15) return false;
+  e = guess + (ax * kPow10Exact[15 - guess] >= 1e15 ? 1 : 0);  // |x| >= 10^guess
   if (e > 15) return false;
   const double p = kPow10Exact[15 - e];
   const int64_t m = static_cast<int64_t>(ax * p + 0.5);

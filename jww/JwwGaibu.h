@@ -373,10 +373,11 @@ class JwwRefList {
 // never copies: each entry and CR LF, except that an entry ending in a
 // double quote is joined with the entry after it (the pair ends in CR LF),
 // and the last entry of the list ends the file without a line end when it
-// is such a first half. Beside the bytes, one byte per entry gives its
-// length, for Entry and ForEach. So the file is the blocks written one
-// after the other, and no entry is copied again on its way to the file.
-// Capacity() follows the 1000-entry growth rule of the tables.
+// is such a first half. Each entry's length, for Entry and ForEach, is one
+// byte at the block's other end, the lengths growing down towards the
+// bytes. So the file is the blocks' bytes one after the other, and no entry
+// is copied again on its way to the file. Capacity() follows the
+// 1000-entry growth rule of the tables.
 //
 // A list may hand its full blocks to a sink as it fills them (the file
 // writer's, once JwwOutTarget named the file): their entries then leave the
@@ -425,7 +426,7 @@ class JwwOutList {
   // touches the list. The entry is what Append of those bytes, cut as
   // JwwOut cuts a longer text, would give.
   char* Open(std::size_t max) {
-    if (max + 2 > room_) NewBlock();
+    if (max + 3 > static_cast<std::size_t>(sizeAt_ - at_)) NewBlock();
     return at_;
   }
   void Commit(std::size_t n) {
@@ -453,45 +454,55 @@ class JwwOutList {
  private:
   static constexpr std::size_t kBlockSize = 1u << 20;
   struct TBlock {
-    std::unique_ptr<char[]> Bytes;     // kBlockSize bytes
-    std::size_t Used = 0;              // bytes used; the last block's is kBlockSize - room_
-    int32_t First = 0;                 // index of its first entry
-    bool Joining = false;              // the entry before its first is a join's first half
-    std::vector<unsigned char> Sizes;  // each entry's length
+    std::unique_ptr<char[]> Bytes;  // kBlockSize bytes
+    std::size_t Used = 0;           // file bytes, from the front
+    std::size_t Count = 0;          // entries; their lengths are the last bytes, first at the end
+    int32_t First = 0;              // index of its first entry
+    bool Joining = false;           // the entry before its first is a join's first half
   };
 
   // The entry of n bytes at p = at_: its length, its line end, the counts.
   // A join's first half ends in a double quote and has no line end; the
   // entry after it always has one. CR LF is stored after every entry (Open
-  // left room for it) and counted only where it belongs.
+  // left room for it and the length byte) and counted only where it
+  // belongs.
   void Put(const char* p, std::size_t n) {
-    sizes_->push_back(static_cast<unsigned char>(n));
+    *--sizeAt_ = static_cast<char>(n);
     const bool quote = n != 0 && p[n - 1] == '"';
     const bool lineEnd = joining_ || !quote;
     joining_ = !joining_ && quote;
     at_[n] = '\r';
     at_[n + 1] = '\n';
-    const std::size_t used = n + (lineEnd ? 2 : 0);
-    at_ += used;
-    room_ -= used;
+    at_ += n + (lineEnd ? 2 : 0);
     if (++count_ % JwwTableStep == 1) capacity_ = count_ + JwwTableStep - 1;
   }
-  // Makes room for an entry of kMaxOpen bytes and its line end: the full
-  // blocks go to the sink, or a new block is added.
+  // Makes room for an entry of kMaxOpen bytes, its line end and its length:
+  // the full blocks go to the sink, or a new block is added.
   void NewBlock();
   // The length JwwCutLength gives the n > 255 bytes at at_.
   std::size_t CutOpen(std::size_t n) const;
+  // The file bytes and the entries of block b (the last one's are kept in
+  // at_ and sizeAt_).
   std::size_t UsedOf(std::size_t b) const {
-    return b + 1 == blocks_.size() ? kBlockSize - room_ : blocks_[b].Used;
+    return b + 1 == blocks_.size() ? static_cast<std::size_t>(at_ - blocks_[b].Bytes.get())
+                                   : blocks_[b].Used;
+  }
+  std::size_t CountOf(std::size_t b) const {
+    return b + 1 == blocks_.size()
+               ? static_cast<std::size_t>(blocks_[b].Bytes.get() + kBlockSize - sizeAt_)
+               : blocks_[b].Count;
+  }
+  // The length of entry j of a block.
+  static std::size_t SizeIn(const TBlock& b, std::size_t j) {
+    return static_cast<unsigned char>(b.Bytes[kBlockSize - 1 - j]);
   }
   // Hands every held block to the sink; false when it refused them.
   bool Spill();
 
   std::vector<TBlock> blocks_;
-  char* at_ = nullptr;                           // the next byte of the last block
-  std::size_t room_ = 0;                         // bytes free in the last block
-  std::vector<unsigned char>* sizes_ = nullptr;  // the last block's Sizes
-  bool joining_ = false;                         // the last entry is a join's first half
+  char* at_ = nullptr;      // the next file byte of the last block
+  char* sizeAt_ = nullptr;  // its last length written; the room is sizeAt_ - at_
+  bool joining_ = false;    // the last entry is a join's first half
   int32_t count_ = 0;
   int32_t capacity_ = 0;
   int32_t gone_ = 0;
@@ -842,7 +853,9 @@ bool JwwOutList::ForEach(F&& f) const {
     const TBlock& block = blocks_[b];
     const char* p = block.Bytes.get();
     bool joining = block.Joining;
-    for (const unsigned char n : block.Sizes) {
+    const std::size_t count = CountOf(b);
+    for (std::size_t j = 0; j < count; ++j) {
+      const std::size_t n = SizeIn(block, j);
       if (!f(std::string_view(p, n))) return false;
       const bool quote = n != 0 && p[n - 1] == '"';
       p += n + (joining || !quote ? 2 : 0);

@@ -379,8 +379,7 @@ JwwOutList& JwwOutList::operator=(JwwOutList&& other) noexcept {
     blocks_ = std::move(other.blocks_);
     other.blocks_.clear();
     at_ = std::exchange(other.at_, nullptr);
-    room_ = std::exchange(other.room_, 0);
-    sizes_ = std::exchange(other.sizes_, nullptr);
+    sizeAt_ = std::exchange(other.sizeAt_, nullptr);
     joining_ = std::exchange(other.joining_, false);
     count_ = std::exchange(other.count_, 0);
     capacity_ = std::exchange(other.capacity_, 0);
@@ -398,7 +397,6 @@ bool JwwOutList::Spill() {
       // Held from here on; what the sink took before is in its file.
       if (b > 0) {
         blocks_.erase(blocks_.begin(), blocks_.begin() + static_cast<std::ptrdiff_t>(b));
-        sizes_ = &blocks_.back().Sizes;
         gone_ = blocks_.front().First;
       }
       sink_ = nullptr;
@@ -410,7 +408,11 @@ bool JwwOutList::Spill() {
 }
 
 void JwwOutList::NewBlock() {
-  if (!blocks_.empty()) blocks_.back().Used = kBlockSize - room_;
+  if (!blocks_.empty()) {
+    TBlock& last = blocks_.back();
+    last.Used = UsedOf(blocks_.size() - 1);
+    last.Count = CountOf(blocks_.size() - 1);
+  }
   if (sink_ && !blocks_.empty() && Spill()) {
     // Every held entry is gone: the first block, emptied, is all the list
     // needs.
@@ -420,12 +422,11 @@ void JwwOutList::NewBlock() {
   }
   TBlock& b = blocks_.back();
   b.Used = 0;
+  b.Count = 0;
   b.First = count_;
   b.Joining = joining_;
-  b.Sizes.clear();
   at_ = b.Bytes.get();
-  room_ = kBlockSize;
-  sizes_ = &b.Sizes;
+  sizeAt_ = at_ + kBlockSize;
 }
 
 std::size_t JwwOutList::CutOpen(std::size_t n) const {
@@ -437,8 +438,7 @@ void JwwOutList::Clear() {
   blocks_.clear();
   blocks_.shrink_to_fit();
   at_ = nullptr;
-  room_ = 0;
-  sizes_ = nullptr;
+  sizeAt_ = nullptr;
   joining_ = false;
   count_ = 0;
   capacity_ = 0;
@@ -453,13 +453,14 @@ std::string_view JwwOutList::Entry(int32_t i) const {
   const TBlock& b = *(it - 1);
   const char* p = b.Bytes.get();
   bool joining = b.Joining;
-  for (int32_t k = b.First; k < i; ++k) {
-    const std::size_t n = b.Sizes[static_cast<std::size_t>(k - b.First)];
+  const auto at = static_cast<std::size_t>(i - b.First);
+  for (std::size_t j = 0; j < at; ++j) {
+    const std::size_t n = SizeIn(b, j);
     const bool quote = n != 0 && p[n - 1] == '"';
     p += n + (joining || !quote ? 2 : 0);
     joining = !joining && quote;
   }
-  return std::string_view(p, b.Sizes[static_cast<std::size_t>(i - b.First)]);
+  return std::string_view(p, SizeIn(b, at));
 }
 
 void JwwClearOut() {

@@ -32,9 +32,13 @@ class Record {
     if (!key.empty()) std::memcpy(p_, key.data(), key.size());
     n_ = key.size();
   }
-  Record& Num(double v) {
+  // The reals of a record, all at once (JwwPutFloats); the scratch bytes
+  // past the last one lie inside kMax.
+  template <std::size_t N>
+  Record& Nums(const double (&v)[N]) {
+    static_assert(N <= kJwwPutFloatsMax);
     Sep();
-    n_ += JwwPutFloat(v, p_ + n_);  // its scratch bytes lie inside kMax
+    n_ += JwwPutFloats(v, N, p_ + n_);
     return *this;
   }
   Record& Int(int32_t v) {
@@ -97,7 +101,7 @@ bool Blank(std::string_view text) {
 
 void OutSolidC(JwwOutList& out, std::string_view key, int32_t code, double x, double y, double r,
                double flat, double v5, double v6, double v7) {
-  Record(out, key).Num(x).Num(y).Num(r).Num(flat).Num(v5).Num(v6).Num(v7).Int(code).Out();
+  Record(out, key).Nums({x, y, r, flat, v5, v6, v7}).Int(code).Out();
 }
 
 bool SolidROk(double r, double flat) {
@@ -107,7 +111,7 @@ bool SolidROk(double r, double flat) {
 void OutSolidR2(JwwOutList& out, std::string_view key, double x, double y, double r, double flat,
                 double v5, double v6, double v7, double r2) {
   if (!SolidROk(r, flat) || !(r2 > JwwCoordEps) || !(r2 < r - JwwCoordEps)) return;
-  Record(out, key).Num(x).Num(y).Num(r).Num(flat).Num(v5).Num(v6).Num(v7).Num(r2).Out();
+  Record(out, key).Nums({x, y, r, flat, v5, v6, v7, r2}).Out();
 }
 
 }  // namespace
@@ -117,7 +121,7 @@ void OutSolidR2(JwwOutList& out, std::string_view key, double x, double y, doubl
 
 void JwwOutLine(double x1, double y1, double x2, double y2, JwwOutList& out) {
   if (Coincide(x1, y1, x2, y2)) return;
-  Record(out).Num(x1).Num(y1).Num(x2).Num(y2).Out();
+  Record(out).Nums({x1, y1, x2, y2}).Out();
 }
 
 void JwwOutPl() {
@@ -129,24 +133,24 @@ void JwwOutPlEnd() {
 }
 
 void JwwOutPoint(double x, double y, JwwOutList& out) {
-  Record(out, "pt").Num(x).Num(y).Out();
+  Record(out, "pt").Nums({x, y}).Out();
 }
 
 void JwwOutPointEx(int32_t code, double x, double y, double factor, double param, JwwOutList& out) {
   if (code < -7 || code > 11) code = -3;
   if (Tiny(factor)) factor = 1;
-  Record(out, "pt").Num(x).Num(y).Num(factor).Num(param).Int(code).Out();
+  Record(out, "pt").Nums({x, y, factor, param}).Int(code).Out();
 }
 
 void JwwOutCircle(double x, double y, double r, JwwOutList& out) {
   if (!(r > JwwCoordEps)) return;
-  Record(out, "ci").Num(x).Num(y).Num(r).Out();
+  Record(out, "ci").Nums({x, y, r}).Out();
 }
 
 void JwwOutArc(double x, double y, double r, double ang1, double ang2, double flat, double tilt,
                JwwOutList& out) {
   if (!(r > JwwCoordEps) || Tiny(flat)) return;
-  Record(out, "ci").Num(x).Num(y).Num(r).Num(ang1).Num(ang2).Num(flat).Num(tilt).Out();
+  Record(out, "ci").Nums({x, y, r, ang1, ang2, flat, tilt}).Out();
 }
 
 // ---------------------------------------------------------------------------
@@ -156,7 +160,7 @@ void JwwOutText(int32_t kind, std::string_view text, double x, double y, double 
                 JwwOutList& out) {
   if (Tiny(dx) && Tiny(dy)) return;
   if (Blank(text)) return;
-  Record(out, TextKeyword(kind)).Num(x).Num(y).Num(dx).Num(dy).Quote().Out();
+  Record(out, TextKeyword(kind)).Nums({x, y, dx, dy}).Quote().Out();
   JwwOut(out, text);
 }
 
@@ -165,8 +169,8 @@ void JwwOutDim(std::string_view text, double x1, double y1, double x2, double y2
   if (Coincide(x1, y1, x2, y2)) return;
   if (Tiny(tdx) && Tiny(tdy)) return;
   JwwOut(out, "msg");
-  Record(out).Num(x1).Num(y1).Num(x2).Num(y2).Out();
-  Record(out, "cs").Num(tx).Num(ty).Num(tdx).Num(tdy).Quote().Out();
+  Record(out).Nums({x1, y1, x2, y2}).Out();
+  Record(out, "cs").Nums({tx, ty, tdx, tdy}).Quote().Out();
   if (!Blank(text)) {
     JwwOut(out, text);
     return;
@@ -183,12 +187,12 @@ void JwwOutDim(std::string_view text, double x1, double y1, double x2, double y2
 
 void JwwOutSl2(double x1, double y1, double x2, double y2, JwwOutList& out) {
   if (Coincide(x1, y1, x2, y2)) return;
-  Record(out, "sl").Num(x1).Num(y1).Num(x2).Num(y2).Out();
+  Record(out, "sl").Nums({x1, y1, x2, y2}).Out();
 }
 
 void JwwOutSl3(double x1, double y1, double x2, double y2, double x3, double y3, JwwOutList& out) {
   if (Coincide(x1, y1, x2, y2) || Coincide(x2, y2, x3, y3) || Coincide(x3, y3, x1, y1)) return;
-  Record(out, "sl").Num(x1).Num(y1).Num(x2).Num(y2).Num(x3).Num(y3).Out();
+  Record(out, "sl").Nums({x1, y1, x2, y2, x3, y3}).Out();
 }
 
 void JwwOutSl4(double x1, double y1, double x2, double y2, double x3, double y3, double x4,
@@ -201,7 +205,7 @@ void JwwOutSl4(double x1, double y1, double x2, double y2, double x3, double y3,
   if (Coincide(x2, y2, x3, y3)) return JwwOutSl3(x1, y1, x2, y2, x4, y4, out);
   if (Coincide(x2, y2, x4, y4)) return;
   if (Coincide(x3, y3, x4, y4)) return JwwOutSl3(x1, y1, x2, y2, x3, y3, out);
-  Record(out, "sl").Num(x1).Num(y1).Num(x2).Num(y2).Num(x3).Num(y3).Num(x4).Num(y4).Out();
+  Record(out, "sl").Nums({x1, y1, x2, y2, x3, y3, x4, y4}).Out();
 }
 
 void JwwOutSc(int32_t code, double x, double y, double r, double flat, double v5, double v6,

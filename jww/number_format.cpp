@@ -48,6 +48,7 @@
 #include <bit>
 #include <cfloat>
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -506,6 +507,41 @@ std::size_t JwwPutFloat(double x, char* buf) {
   buf[0] = '-';
   const std::size_t neg = x < 0 ? 1 : 0;
   return neg + FormatMagnitude<true>(std::fabs(x), buf + neg);
+}
+
+// The batch: first the digits and exponent of every value, then the
+// texts. Each value's digits hang on one long chain of dependent steps (the
+// exponent, the scaling, the conversions, the check's division); with the
+// values' chains side by side the processor works on all of them at once,
+// where a value's whole text at a time leaves it waiting on each chain in
+// turn. Each text is JwwPutFloat's (the same steps: FewDigits, else the
+// table or the exact path; FixedLayout for 1 <= e <= 15, else Layout).
+std::size_t JwwPutFloats(const double* v, std::size_t count, char* buf) {
+  constexpr int kZero = INT32_MIN;  // e of a value written as "0"
+  uint64_t k[kJwwPutFloatsMax];
+  int e[kJwwPutFloatsMax];
+  if (count > kJwwPutFloatsMax) count = kJwwPutFloatsMax;
+  for (std::size_t i = 0; i < count; ++i) {
+    const double ax = std::fabs(v[i]);
+    if (ax == 0 || !std::isfinite(ax)) {
+      e[i] = kZero;
+    } else if (!FewDigits(ax, k[i], e[i])) {
+      if (!TableDigits(ax, k[i], e[i])) ExactDigits(ax, k[i], e[i]);
+      KeepReadable(k[i], e[i]);
+    }
+  }
+  char* p = buf;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i > 0) *p++ = ' ';
+    if (e[i] == kZero) {
+      *p++ = '0';
+      continue;
+    }
+    *p = '-';
+    p += v[i] < 0 ? 1 : 0;
+    p += e[i] >= 1 && e[i] <= 15 ? FixedLayout(k[i], e[i], p) : Layout(k[i], e[i], p);
+  }
+  return static_cast<std::size_t>(p - buf);
 }
 
 namespace {

@@ -19,6 +19,13 @@ bool JwwFloatTextIsWritten(std::string_view text);
 // also past the text (it is laid out in whole words).
 std::size_t JwwPutFloat(double x, char* buf);
 
+// The texts of v[0] .. v[count - 1] (count at most kJwwPutFloatsMax) with
+// a blank between each two, as JwwPutFloat writes them one by one; any of
+// the 32 bytes past the last text's start may be written too. Returns the
+// length. Faster than one at a time (see number_format.cpp).
+inline constexpr std::size_t kJwwPutFloatsMax = 9;
+std::size_t JwwPutFloats(const double* v, std::size_t count, char* buf);
+
 // Test seams: the format's general paths without the fast one, for the
 // tests and the benchmark that check the fast path against them.
 // The exact path alone (std::to_chars to 18 digits, then 15).

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -254,6 +255,11 @@ TEST(FloatStr, WritesNonFiniteValuesAsZero) {
   EXPECT_EQ(JwwFloatStr(std::numeric_limits<double>::infinity()), "0");
   EXPECT_EQ(JwwFloatStr(-std::numeric_limits<double>::infinity()), "0");
   EXPECT_EQ(JwwFloatStr(std::numeric_limits<double>::quiet_NaN()), "0");
+  // The same in a record's run of reals, zeros of both signs among them.
+  const double run[] = {std::numeric_limits<double>::infinity(),  0.0,  -0.0, -1.5,
+                        std::numeric_limits<double>::quiet_NaN(), 1e300};
+  char buf[sizeof run / sizeof run[0] * 32 + 32];
+  EXPECT_EQ(std::string(buf, JwwPutFloats(run, 6, buf)), "0 0 0 -1.5 0 1E300");
 }
 
 TEST(FloatStr, BufferFormFillsNoMoreThanItReports) {
@@ -286,6 +292,16 @@ void ExpectSameAsReference(const std::vector<double>& values) {
     if (std::string(wide, JwwPutFloat(x, wide)) != want && ++failures <= 10)
       ADD_FAILURE() << "JwwPutFloat differs at " << x;
     if (Table(x) != want && ++failures <= 10) ADD_FAILURE() << "table path wrong at " << x;
+  }
+  // And as a record's run of reals: runs of 1 to 9 values at once.
+  char run[kJwwPutFloatsMax * 32 + 32];
+  for (std::size_t at = 0, count = 1; at < values.size(); at += count, count = count % 9 + 1) {
+    const std::size_t n = std::min(count, values.size() - at);
+    std::string want;
+    for (std::size_t i = 0; i < n; ++i) want += (i > 0 ? " " : "") + Reference(values[at + i]);
+    const std::string got(run, JwwPutFloats(values.data() + at, n, run));
+    if (got != want && ++failures <= 10)
+      ADD_FAILURE() << "JwwPutFloats: " << got << " for " << want;
   }
   EXPECT_EQ(failures, 0);
 }

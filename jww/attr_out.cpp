@@ -17,14 +17,14 @@
 
 namespace {
 
-// Appends keyword + number (decimal or hexadecimal) as one entry.
+// Appends keyword + number (decimal or hexadecimal) as one entry, written
+// straight into the list (at most 2 + 11 bytes).
 void OutKeyInt(TJwwWriter& w, const char (&key)[3], int32_t v, bool hex) {
   if (!w.Out) return;
-  char buf[16];
-  buf[0] = key[0];
-  buf[1] = key[1];
-  std::size_t n = 2 + (hex ? JwwHexStr(v, buf + 2) : JwwIntStr(v, buf + 2));
-  JwwOut(*w.Out, std::string_view(buf, n));
+  char* p = w.Out->Open(16);
+  p[0] = key[0];
+  p[1] = key[1];
+  w.Out->Commit(2 + (hex ? JwwHexStr(v, p + 2) : JwwIntStr(v, p + 2)));
 }
 
 void OutFontRecord(JwwOutList& out, std::string_view name) {

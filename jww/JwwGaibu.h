@@ -413,11 +413,13 @@ class JwwOutList {
   int32_t Gone() const { return gone_; }
   // Appends one entry; `text` must already be at most 255 bytes (more is
   // cut at 255). Inline for the common case, an entry that fits the
-  // current block.
+  // current block. `text` may be an entry of this list (a full block that
+  // went to the sink is reused, so its bytes may be where the new entry
+  // goes).
   void Append(std::string_view text) {
     const std::size_t n = text.size() < JwwMaxEntry ? text.size() : JwwMaxEntry;
     char* p = Open(n);
-    if (n != 0) std::memcpy(p, text.data(), n);
+    if (n != 0) std::memmove(p, text.data(), n);
     Put(p, n);
   }
   // An entry written straight into the list: Open(max) gives room for `max`
@@ -603,7 +605,7 @@ struct TJwwStore : TJwwAttrs {
   JwwTable<TJwwEntSg> Sgs;
   int32_t SgCount = 0;
 
-  // The output line list; OutCount mirrors Out.Count()
+  // The output line list (JwwOutCount() is Out.Count())
   JwwOutList Out;
 };
 

@@ -413,9 +413,9 @@ class JwwOutList {
   int32_t Gone() const { return gone_; }
   // Appends one entry; `text` must already be at most 255 bytes (more is
   // cut at 255). Inline for the common case, an entry that fits the
-  // current block. `text` may be an entry of this list (a full block that
-  // went to the sink is reused, so its bytes may be where the new entry
-  // goes).
+  // current block. `text` may lie in this list's last block: when that
+  // block went to the sink and is reused from its start, the new entry may
+  // overlap it, hence memmove. (Earlier blocks are released then.)
   void Append(std::string_view text) {
     const std::size_t n = text.size() < JwwMaxEntry ? text.size() : JwwMaxEntry;
     char* p = Open(n);

@@ -38,7 +38,7 @@ class Record {
   Record& Nums(const double (&v)[N]) {
     static_assert(N <= kJwwPutFloatsMax);
     Sep();
-    n_ += JwwPutFloats(v, N, p_ + n_);
+    n_ += JwwPutFloatsOf<N>(v, p_ + n_);
     return *this;
   }
   Record& Int(int32_t v) {

@@ -216,7 +216,7 @@ inline std::size_t FixedLayout(uint64_t k, int e, char* out) {
   // changes nothing and spares the count its case of 0).
   const int hb = (63 - std::countl_zero((hi0 << 8) | 1)) >> 3;
   const int zl = std::countl_zero(lo0 | 1) >> 3;
-  const int n = 8 + hb - (hb == 0 ? zl : 0);
+  const int n = 8 + hb - (zl & -static_cast<int>(hb == 0));  // a mask, not a branch
   constexpr uint64_t kZeros = 0x3030303030303030u;
   const uint64_t lo = lo0 | kZeros, hi = hi0 | kZeros;
   const bool inLo = e < 8;
@@ -516,11 +516,14 @@ std::size_t JwwPutFloat(double x, char* buf) {
 // where a value's whole text at a time leaves it waiting on each chain in
 // turn. Each text is JwwPutFloat's (the same steps: FewDigits, else the
 // table or the exact path; FixedLayout for 1 <= e <= 15, else Layout).
-std::size_t JwwPutFloats(const double* v, std::size_t count, char* buf) {
+namespace {
+
+// The two passes for `count` values; with a constant count the loops
+// unroll, and no branch waits on where they end.
+inline std::size_t PutRun(const double* v, std::size_t count, char* buf) {
   constexpr int kZero = INT32_MIN;  // e of a value written as "0"
   uint64_t k[kJwwPutFloatsMax];
   int e[kJwwPutFloatsMax];
-  if (count > kJwwPutFloatsMax) count = kJwwPutFloatsMax;
   for (std::size_t i = 0; i < count; ++i) {
     const double ax = std::fabs(v[i]);
     if (ax == 0 || !std::isfinite(ax)) {
@@ -543,6 +546,24 @@ std::size_t JwwPutFloats(const double* v, std::size_t count, char* buf) {
   }
   return static_cast<std::size_t>(p - buf);
 }
+
+}  // namespace
+
+std::size_t JwwPutFloats(const double* v, std::size_t count, char* buf) {
+  return PutRun(v, count < kJwwPutFloatsMax ? count : kJwwPutFloatsMax, buf);
+}
+
+template <std::size_t N>
+std::size_t JwwPutFloatsOf(const double* v, char* buf) {
+  static_assert(N >= 1 && N <= kJwwPutFloatsMax);
+  return PutRun(v, N, buf);
+}
+template std::size_t JwwPutFloatsOf<2>(const double*, char*);
+template std::size_t JwwPutFloatsOf<3>(const double*, char*);
+template std::size_t JwwPutFloatsOf<4>(const double*, char*);
+template std::size_t JwwPutFloatsOf<6>(const double*, char*);
+template std::size_t JwwPutFloatsOf<7>(const double*, char*);
+template std::size_t JwwPutFloatsOf<8>(const double*, char*);
 
 namespace {
 

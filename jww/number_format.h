@@ -25,6 +25,16 @@ std::size_t JwwPutFloat(double x, char* buf);
 // length. Faster than one at a time (see number_format.cpp).
 inline constexpr std::size_t kJwwPutFloatsMax = 9;
 std::size_t JwwPutFloats(const double* v, std::size_t count, char* buf);
+// The same for a count known when compiling (2, 3, 4, 6, 7 or 8: the runs
+// of the entity records), with the loops unrolled.
+template <std::size_t N>
+std::size_t JwwPutFloatsOf(const double* v, char* buf);
+extern template std::size_t JwwPutFloatsOf<2>(const double*, char*);
+extern template std::size_t JwwPutFloatsOf<3>(const double*, char*);
+extern template std::size_t JwwPutFloatsOf<4>(const double*, char*);
+extern template std::size_t JwwPutFloatsOf<6>(const double*, char*);
+extern template std::size_t JwwPutFloatsOf<7>(const double*, char*);
+extern template std::size_t JwwPutFloatsOf<8>(const double*, char*);
 
 // Test seams: the format's general paths without the fast one, for the
 // tests and the benchmark that check the fast path against them.

@@ -36,6 +36,13 @@
 //    scientific form with 17 digits after the point, which is |x| correctly
 //    rounded to 18 significant digits, ties to even; then the 16th-digit
 //    rounding. See ExactDigits. The tests use this path as their oracle.
+// The digits k and e are then laid out (Layout). The record writers use
+// JwwPutFloat and JwwPutFloats instead of JwwFloatStr: the same texts, but a
+// fixed-point text is put together in two words without a branch and stored
+// whole (FixedLayout, whose 16 bytes may run past the text), and a record's
+// reals go through the steps above side by side before any is laid out.
+// The oracle paths keep Layout alone, so a test of the writers' form
+// against them shares none of its code.
 //
 // Non-finite values never reach the writer (the reader yields only finite
 // numbers and the operation keeps them out of every record); should one come,

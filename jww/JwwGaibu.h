@@ -605,7 +605,7 @@ struct TJwwStore : TJwwAttrs {
   JwwTable<TJwwEntSg> Sgs;
   int32_t SgCount = 0;
 
-  // The output line list (JwwOutCount() is Out.Count())
+  // The output line list: JwwOut appends to it, JwwWriteFile writes it
   JwwOutList Out;
 };
 

@@ -5,9 +5,9 @@
 // one: see TJwwWriter) holds the value last emitted; a record is
 // appended only when its value changes or its AttrUnset flag asks for it, so
 // a run of entities with the same attributes costs no output. The defaults
-// are always the store's. Every record is built in a stack buffer and
-// appended with one JwwOut call; a writer without a list only updates the
-// fields.
+// are always the store's. A keyword-and-number record is written in place
+// in the list's block; the others are built in a stack buffer and appended
+// with one JwwOut call. A writer without a list only updates the fields.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>

@@ -4,9 +4,9 @@
 // Each routine writes its values in the order in which the reader takes them
 // back, so a record read and written unchanged comes out the same with its
 // numbers re-formatted. A degenerate entity (tolerance JwwCoordEps) gives no
-// record; whatever the caller emitted before it stays. Records are built in a
-// stack buffer and appended with one JwwOut call: nothing is allocated per
-// record.
+// record; whatever the caller emitted before it stays. Records are put
+// together in place in the output list's block (see Record): nothing is
+// allocated or copied per record.
 #include <cmath>
 #include <cstring>
 

@@ -66,6 +66,10 @@
 #include "MyFunc.h"
 #include "pow10_table.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 #if defined(__SIZEOF_INT128__)
@@ -198,6 +202,33 @@ std::size_t Layout(uint64_t k, int e, char* out) {
   return len + PutUnsigned(static_cast<uint64_t>(x), out + len);
 }
 
+// The sixteen decimal digits of v < 10^16 as byte values 0..9, the first
+// digit lowest: Lo = d1..d8, Hi = d9..d16, as DigitBytes8 of v / 10^8 and
+// of v % 10^8 give them. With SSE2, the two halves' four 4-digit groups go
+// through the same splits side by side in 16-bit lanes: floor(w * 5243 /
+// 2^19) is w / 100 for every w < 10^4, floor(u * 6554 / 2^16) is u / 10 for
+// every u < 100, and the products fit the lanes' high halves.
+inline void DigitBytes16(uint64_t v, uint64_t& lo, uint64_t& hi) {
+  const auto a = static_cast<uint32_t>(v / 100000000u);
+  const auto b = static_cast<uint32_t>(v % 100000000u);
+#if defined(__SSE2__)
+  const __m128i x = _mm_set_epi32(0, 0, static_cast<int>((b / 10000u) | (b % 10000u) << 16),
+                                  static_cast<int>((a / 10000u) | (a % 10000u) << 16));
+  const __m128i ab = _mm_srli_epi16(_mm_mulhi_epu16(x, _mm_set1_epi16(5243)), 3);
+  const __m128i cd = _mm_sub_epi16(x, _mm_mullo_epi16(ab, _mm_set1_epi16(100)));
+  const __m128i pairs = _mm_unpacklo_epi16(ab, cd);  // the eight 2-digit groups in order
+  const __m128i tens = _mm_mulhi_epu16(pairs, _mm_set1_epi16(6554));
+  const __m128i ones = _mm_sub_epi16(pairs, _mm_mullo_epi16(tens, _mm_set1_epi16(10)));
+  alignas(16) unsigned char bytes[16];
+  _mm_store_si128(reinterpret_cast<__m128i*>(bytes), _mm_or_si128(tens, _mm_slli_epi16(ones, 8)));
+  std::memcpy(&lo, bytes, 8);
+  std::memcpy(&hi, bytes + 8, 8);
+#else
+  lo = DigitBytes8(a);
+  hi = DigitBytes8(b);
+#endif
+}
+
 // The fixed-point layout (1 <= e <= 15, the values of a drawing) of the
 // 15-digit integer k (10^14 <= k < 10^15), in two words and without a
 // branch: the same text as Layout, but all 16 bytes at out are written
@@ -213,8 +244,8 @@ std::size_t Layout(uint64_t k, int e, char* out) {
 // (n <= e) d1..de alone, the digits past dn being '0' bytes.
 inline std::size_t FixedLayout(uint64_t k, int e, char* out) {
   const uint64_t k10 = k * 10;  // < 10^16
-  const uint64_t lo0 = DigitBytes8(static_cast<uint32_t>(k10 / 100000000u));
-  const uint64_t hi0 = DigitBytes8(static_cast<uint32_t>(k10 % 100000000u));
+  uint64_t lo0 = 0, hi0 = 0;
+  DigitBytes16(k10, lo0, hi0);
   // n, the significant digits, in arithmetic, for no branch on n. d16 is 0,
   // so Hi moved up a byte loses nothing; with a 1 below it the word is never
   // 0, and its top non-zero byte hb is 1 + that of Hi, or 0 when Hi is all

@@ -19,6 +19,7 @@
 
 #include "MyFunc.h"
 #include "pow10_table.h"
+#include "uint128.h"
 
 namespace {
 
@@ -97,7 +98,6 @@ namespace {
 // the digits combined into m by multiply-shift steps on lanes.
 bool ShortDecimal(const char* p, const char* const end, double& v) {
   static_assert(std::endian::native == std::endian::little, "the first byte is the lowest");
-  __extension__ typedef unsigned __int128 U128;
   const bool negative = p < end && *p == '-';
   if (negative) ++p;
   // "0.d..." reads as ".d...": so 15 decimals below 1 (a direction cosine)

@@ -65,16 +65,13 @@
 #include "JwwGaibu.h"
 #include "MyFunc.h"
 #include "pow10_table.h"
+#include "uint128.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 namespace {
-
-#if defined(__SIZEOF_INT128__)
-__extension__ typedef unsigned __int128 U128;
-#endif
 
 constexpr uint64_t kTen14 = 100000000000000ull;
 constexpr uint64_t kTen15 = 1000000000000000ull;
@@ -319,7 +316,7 @@ inline void Mul64(uint64_t a, uint64_t b, uint64_t& hi, uint64_t& lo) {
 }
 
 inline void ScaleByPow10(uint64_t m, int q, int E, uint64_t& k, uint64_t& F) {
-  const TPow10& p = kPow10Table[14 - E - kPow10Min];
+  const TPow10Wide& p = kPow10Wide[14 - E - kPow10WideMin];
   uint64_t loHi = 0, loLo = 0, hiHi = 0, hiLo = 0;
   Mul64(m, p.Lo, loHi, loLo);
   Mul64(m, p.Hi, hiHi, hiLo);

@@ -34,7 +34,7 @@ wine_env() {
 # complete, so an interrupted first run is simply redone.
 wine_prefix_ready() {
   local marker=$WINEPREFIX/.extendtocurve-ready
-  [ -f "$marker" ] && { wine_message_font; return; }
+  [ -f "$marker" ] && { wine_message_font && wine_caption_font; return; }
   mkdir -p "$(dirname "$WINEPREFIX")"
   "$WINE" wineboot -i >/dev/null 2>&1 || return 1
   # The form asks for "ＭＳ ゴシック"; IPAGothic stands in for it.
@@ -42,7 +42,7 @@ wine_prefix_ready() {
     /d IPAGothic /f >/dev/null 2>&1 || return 1
   "$WINESERVER" -w
   touch "$marker"
-  wine_message_font
+  wine_message_font && wine_caption_font
 }
 
 # The message box writes with the system's message font, which has no
@@ -55,6 +55,15 @@ wine_message_font() {
     /v Tahoma /t REG_MULTI_SZ /d 'ipag.ttf,IPAGothic' /f >/dev/null 2>&1 || return 1
   "$WINESERVER" -w
   touch "$marker"
+}
+
+# Wine draws the caption buttons of a window it frames itself (the
+# placement cases run unmanaged) with the Marlett font, which this Wine
+# build does not take from its own font folder: the copy from fonts-wine
+# goes into the prefix's. Without it the buttons show letters.
+wine_caption_font() {
+  local font=/usr/share/wine/fonts/marlett.ttf fonts=$WINEPREFIX/drive_c/windows/Fonts
+  [ -f "$fonts/marlett.ttf" ] || [ ! -f "$font" ] || { mkdir -p "$fonts" && cp "$font" "$fonts/"; }
 }
 
 wine_server_start() {

@@ -30,13 +30,15 @@ static_assert(sizeof(JwwWide) >= 10 && __LDBL_MANT_DIG__ == 64,
 // combined form are software routines, odd and even by construction: the
 // sign of the argument is split off before the reduction by pi/2 (the
 // remainder of -a is minus that of a, its quadrant count negated), the
-// kernels work on |a| (or flip a negative argument and its tail) and put the
-// sign back last, and each step in between is a rounding to nearest, which
-// is itself symmetric. The unit test of the geometry checks the identity
-// over millions of angles of the range the routines use, [-0, 2pi], and at
-// the kernels' thresholds. Elsewhere each turn keeps its own cosine and
-// sine: the MinGW-w64 runtime leaves the wide sine and cosine to the
-// processor's x87 instructions, whose symmetry no documentation promises.
+// kernels either evaluate odd and even polynomials of the argument or work
+// on |a| and put the sign back last, and every step is a rounding to
+// nearest, which is itself symmetric. The unit test of the geometry checks
+// the identity over two million angles of the range the routines use,
+// [-0, 2pi], and a few ulps around the library's thresholds. Elsewhere each
+// turn keeps its own cosine and sine: the MinGW-w64 runtime leaves the wide
+// sine and cosine to the processor's x87 instructions, whose symmetry no
+// documentation promises (20 million angles agreed on one processor, which
+// says nothing of the others).
 #if defined(__GLIBC__) && defined(__x86_64__)
 inline constexpr bool kJwwOddTrig = true;
 #else

@@ -37,7 +37,6 @@ bool AllFinite(double a, double b, double c, double d) {
   return std::isfinite(a) && std::isfinite(b) && std::isfinite(c) && std::isfinite(d);
 }
 
-
 }  // namespace
 
 bool ExtendCurveOf(const TJwwStore& store, TExtendCurve& curve) {
@@ -123,17 +122,27 @@ bool SegmentRule(const TPreparedCurve& p, int itemIndex, double& x1, double& y1,
   if (p.Flat) return false;
 
   // Neither endpoint inside: nothing moves (see FarOutside).
-  if (FarOutside(p, x1, y1) && FarOutside(p, x2, y2)) return false;
+  const bool out1 = FarOutside(p, x1, y1);
+  const bool out2 = FarOutside(p, x2, y2);
+  if (out1 && out2) return false;
 
   const TExtendCurve& c = p.Curve;
   // A circle without tilt, all finite: the same arithmetic, written out.
   const bool circle = p.Circle && AllFinite(x1, y1, x2, y2);
 
   // Only a segment with an endpoint inside the curve by more than 1e-8 is
-  // changed; one that merely crosses or touches it is left alone.
-  const double e1 = circle ? CircleDist(x1, y1, c.Cx, c.Cy) : EllipticDist(p.Ellipse, x1, y1);
-  const double e2 = circle ? CircleDist(x2, y2, c.Cx, c.Cy) : EllipticDist(p.Ellipse, x2, y2);
-  if (!(e1 < p.Limit || e2 < p.Limit)) return false;
+  // changed; one that merely crosses or touches it is left alone. The test
+  // is "e1 < Limit or e2 < Limit" of the elliptic distances; each distance
+  // is taken only where it can decide it: an endpoint that FarOutside
+  // places outside has no distance below the limit (FarOutside's argument
+  // holds for each point on its own), and once one endpoint is inside the
+  // other's distance changes nothing. Both distances are pure, so leaving
+  // one out changes no result.
+  const auto inside = [&](double x, double y) {
+    const double e = circle ? CircleDist(x, y, c.Cx, c.Cy) : EllipticDist(p.Ellipse, x, y);
+    return e < p.Limit;
+  };
+  if (!((!out1 && inside(x1, y1)) || (!out2 && inside(x2, y2)))) return false;
 
   double ix1 = 0, iy1 = 0, ix2 = 0, iy2 = 0;
   const int count = circle ? CircleCross(x1, y1, x2, y2, c.Cx, c.Cy, c.R, ix1, iy1, ix2, iy2)

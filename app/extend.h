@@ -47,8 +47,8 @@ bool ExtendSegment(const TExtendCurve& curve, int itemIndex, double& x1, double&
 
 // The same rule through the general geometry alone (LineEllipseCross and
 // EllipticDist with the curve's five values, no far-outside test, no
-// written-out circle): the oracle that the tests and the fuzzer hold
-// ExtendSegment to, bit for bit.
+// written-out circle, a cosine and sine for each turn): the oracle that the
+// tests and the fuzzer hold ExtendSegment to, bit for bit.
 bool ExtendSegmentGeneral(const TExtendCurve& curve, int itemIndex, double& x1, double& y1,
                           double& x2, double& y2);
 

@@ -9,9 +9,12 @@
 // and, as the operation mends: a flat curve (K exactly 0) and an endpoint
 // that would not be a finite number change nothing. The operation prepares
 // the curve once and takes shortcuts (a segment far outside the curve, the
-// inside test before the intersection, written-out routines for a circle);
-// its results, and those of ExtendSegmentGeneral, must be the same to the
-// last bit.
+// inside test before the intersection and only the distances that decide
+// it, written-out routines for a circle, one cosine and sine for both turns
+// of a crossing where the library's trigonometry is symmetric); the plain
+// reading goes through the general routines, which take none of them. The
+// results of the operation, and those of ExtendSegmentGeneral, must be the
+// same to the last bit.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>

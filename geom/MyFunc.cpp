@@ -36,6 +36,12 @@ inline TTurn TurnOf(double angle) {
   return {std::cos(static_cast<JwwWide>(angle)), std::sin(static_cast<JwwWide>(angle))};
 }
 
+// The turn by -angle from the turn by angle, where kJwwOddTrig allows it:
+// the same cosine and the sine negated.
+inline TTurn Reverse(TTurn t) {
+  return {t.C, -t.S};
+}
+
 // (c (x - cx) + cx) - s (y - cy)
 inline double TurnX(double x, double y, double cx, double cy, TTurn t) {
   return ToDouble((t.C * (static_cast<JwwWide>(x) - cx) + cx) -
@@ -58,6 +64,47 @@ inline bool NoCross(double r, double k) {
   return !(std::fabs(static_cast<JwwWide>(r)) >= kGrid) || k == 0;
 }
 
+// LineCircleCross. With kOneTurn the turn by -h is taken from the turn by h
+// (Reverse), which kJwwOddTrig makes the same values; without it each has its
+// own, as the general routines do. The results are the same either way.
+template <bool kOneTurn>
+int CircleMeet(double x1, double y1, double x2, double y2, double cx, double cy, double r,
+               double& ix1, double& iy1, double& ix2, double& iy2) {
+  const double h =
+      VecAngle(ToDouble(static_cast<JwwWide>(x2) - x1), ToDouble(static_cast<JwwWide>(y2) - y1));
+  // P1 turned by -h about the centre: RotateY(x1, y1, cx, cy, -h).
+  TTurn ahead{};
+  if constexpr (kOneTurn) ahead = TurnOf(h);
+  const double ry = TurnY(x1, y1, cx, cy, kOneTurn ? Reverse(ahead) : TurnOf(-h));
+  const JwwWide across = static_cast<JwwWide>(ry) - cy;
+  const JwwWide D = static_cast<JwwWide>(r) * r - across * across;
+  const double q = ToDouble(std::trunc(D / kGrid + 0.5L) * kGrid);
+  if (!(q >= 0)) return 0;  // a miss; NaN (non-finite input) counts as one too
+
+  int count = 1;
+  double t = 0;
+  if (q > 0) {
+    t = ToDouble(std::sqrt(D));  // of the unsnapped D; to double
+    count = 2;
+  }
+  const double d = ToDouble(across);  // to double
+  if constexpr (!kOneTurn) ahead = TurnOf(h);
+  const JwwWide c = ahead.C;
+  const JwwWide s = ahead.S;
+  const JwwWide tw = t;
+  const JwwWide dw = d;
+  const double a1 = ToDouble((c * tw + cx) - s * dw);
+  const double b1 = ToDouble((s * tw + cy) + c * dw);
+  const double a2 = ToDouble((c * -tw + cx) - s * dw);
+  const double b2 = ToDouble((s * -tw + cy) + c * dw);
+  if (!Finite(a1, b1, a2, b2)) return 0;
+  ix1 = a1;
+  iy1 = b1;
+  ix2 = a2;
+  iy2 = b2;
+  return count;
+}
+
 // EllipticDist once the values that depend on the ellipse alone are known.
 double DistIn(double x, double y, double cx, double cy, JwwWide kk, TTurn into) {
   const double ox = TurnX(x, y, cx, cy, into);
@@ -68,7 +115,8 @@ double DistIn(double x, double y, double cx, double cy, JwwWide kk, TTurn into) 
 }
 
 // LineEllipseCross past its degenerate radius and flatness, once the values
-// that depend on the ellipse alone are known.
+// that depend on the ellipse alone are known; kOneTurn as for CircleMeet.
+template <bool kOneTurn>
 int CrossIn(double x1, double y1, double x2, double y2, double cx, double cy, double r, double k,
             TTurn into, TTurn back, double& ix1, double& iy1, double& ix2, double& iy2) {
   const auto endpoints = [&] {
@@ -90,7 +138,7 @@ int CrossIn(double x1, double y1, double x2, double y2, double cx, double cy, do
   if (!Finite(a1x, a1y, a2x, a2y)) return endpoints();
 
   double b1x = a1x, b1y = a1y, b2x = a2x, b2y = a2y;
-  const int count = LineCircleCross(a1x, a1y, a2x, a2y, 0, 0, r, b1x, b1y, b2x, b2y);
+  const int count = CircleMeet<kOneTurn>(a1x, a1y, a2x, a2y, 0, 0, r, b1x, b1y, b2x, b2y);
 
   const double s1 = ToDouble(b1y * kw);
   const double s2 = ToDouble(b2y * kw);
@@ -177,35 +225,7 @@ double EllipticDist(double x, double y, double cx, double cy, double k, double t
 // count 0, results untouched; no infinity or NaN is ever written.
 int LineCircleCross(double x1, double y1, double x2, double y2, double cx, double cy, double r,
                     double& ix1, double& iy1, double& ix2, double& iy2) {
-  const double h =
-      VecAngle(ToDouble(static_cast<JwwWide>(x2) - x1), ToDouble(static_cast<JwwWide>(y2) - y1));
-  const double ry = RotateY(x1, y1, cx, cy, -h);
-  const JwwWide across = static_cast<JwwWide>(ry) - cy;
-  const JwwWide D = static_cast<JwwWide>(r) * r - across * across;
-  const double q = ToDouble(std::trunc(D / kGrid + 0.5L) * kGrid);
-  if (!(q >= 0)) return 0;  // a miss; NaN (non-finite input) counts as one too
-
-  int count = 1;
-  double t = 0;
-  if (q > 0) {
-    t = ToDouble(std::sqrt(D));  // of the unsnapped D; to double
-    count = 2;
-  }
-  const double d = ToDouble(across);  // to double
-  const JwwWide c = std::cos(static_cast<JwwWide>(h));
-  const JwwWide s = std::sin(static_cast<JwwWide>(h));
-  const JwwWide tw = t;
-  const JwwWide dw = d;
-  const double a1 = ToDouble((c * tw + cx) - s * dw);
-  const double b1 = ToDouble((s * tw + cy) + c * dw);
-  const double a2 = ToDouble((c * -tw + cx) - s * dw);
-  const double b2 = ToDouble((s * -tw + cy) + c * dw);
-  if (!Finite(a1, b1, a2, b2)) return 0;
-  ix1 = a1;
-  iy1 = b1;
-  ix2 = a2;
-  iy2 = b2;
-  return count;
+  return CircleMeet<false>(x1, y1, x2, y2, cx, cy, r, ix1, iy1, ix2, iy2);
 }
 
 // The whole line through P1 and P2 against the ellipse (cx, cy, r, k, tilt):
@@ -238,7 +258,8 @@ int LineEllipseCross(double x1, double y1, double x2, double y2, double cx, doub
     iy2 = y2;
     return 0;
   }
-  return CrossIn(x1, y1, x2, y2, cx, cy, r, k, TurnOf(-tilt), TurnOf(tilt), ix1, iy1, ix2, iy2);
+  return CrossIn<false>(x1, y1, x2, y2, cx, cy, r, k, TurnOf(-tilt), TurnOf(tilt), ix1, iy1, ix2,
+                        iy2);
 }
 
 // --- The same routines for many segments against one curve --------------
@@ -274,8 +295,8 @@ int LineEllipseCross(const TPreparedEllipse& e, double x1, double y1, double x2,
     iy2 = y2;
     return 0;
   }
-  return CrossIn(x1, y1, x2, y2, e.Cx, e.Cy, e.R, e.K, {e.IntoC, e.IntoS}, {e.BackC, e.BackS}, ix1,
-                 iy1, ix2, iy2);
+  return CrossIn<kJwwOddTrig>(x1, y1, x2, y2, e.Cx, e.Cy, e.R, e.K, {e.IntoC, e.IntoS},
+                              {e.BackC, e.BackS}, ix1, iy1, ix2, iy2);
 }
 
 double EllipticDist(const TPreparedEllipse& e, double x, double y) {
@@ -306,7 +327,7 @@ int CircleCross(double x1, double y1, double x2, double y2, double cx, double cy
   const double a2y = PlusZero(ToDouble(static_cast<JwwWide>(y2) - cy));
   if (!Finite(a1x, a1y, a2x, a2y)) return 0;
   double b1x = a1x, b1y = a1y, b2x = a2x, b2y = a2y;
-  const int count = LineCircleCross(a1x, a1y, a2x, a2y, 0, 0, r, b1x, b1y, b2x, b2y);
+  const int count = CircleMeet<kJwwOddTrig>(a1x, a1y, a2x, a2y, 0, 0, r, b1x, b1y, b2x, b2y);
   if (count == 0) return 0;
   // Back: times 1, turned by 0, plus the centre.
   const double o1x = ToDouble(static_cast<JwwWide>(PlusZero(b1x)) + cx);

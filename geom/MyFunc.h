@@ -20,6 +20,31 @@ using JwwWide = long double;
 static_assert(sizeof(JwwWide) >= 10 && __LDBL_MANT_DIG__ == 64,
               "the geometry needs an extended-precision long double");
 
+// Whether the C library's wide sine is odd and its cosine even, bit for bit:
+// sin(-a) == -sin(a) and cos(-a) == cos(a) for every a. Then the turn by -a
+// is (c, -s) of the turn by a, and a routine that turns by both angles takes
+// one cosine and sine for the two (the prepared and the circle routines
+// below; the general ones keep a cosine and sine for each turn).
+//
+// True for the GNU C library on x86-64, whose wide sine, cosine and their
+// combined form are software routines, odd and even by construction: the
+// sign of the argument is split off before the reduction by pi/2 (the
+// remainder of -a is minus that of a, its quadrant count negated), the
+// kernels either evaluate odd and even polynomials of the argument or work
+// on |a| and put the sign back last, and every step is a rounding to
+// nearest, which is itself symmetric. The unit test of the geometry checks
+// the identity over two million angles of the range the routines use,
+// [-0, 2pi], and a few ulps around the library's thresholds. Elsewhere each
+// turn keeps its own cosine and sine: the MinGW-w64 runtime leaves the wide
+// sine and cosine to the processor's x87 instructions, whose symmetry no
+// documentation promises (20 million angles agreed on one processor, which
+// says nothing of the others).
+#if defined(__GLIBC__) && defined(__x86_64__)
+inline constexpr bool kJwwOddTrig = true;
+#else
+inline constexpr bool kJwwOddTrig = false;
+#endif
+
 double PointDist(double x1, double y1, double x2, double y2);
 double VecAngle(double dx, double dy);
 void RotatePoint(double x, double y, double cx, double cy, double angle, double& ox, double& oy);

@@ -35,6 +35,76 @@ Hits Ellipse(double x1, double y1, double x2, double y2, double cx, double cy, d
   return h;
 }
 
+// The identity the prepared and circle routines rely on where kJwwOddTrig
+// is set: the wide sine of -a is minus that of a and the cosine the same,
+// bit for bit, over the angles the routines turn by (a direction angle in
+// [-0, 2pi]): uniform and exponent-uniform random angles, and a few ulps
+// around the places where the library's routines change method (tiny
+// arguments, the kernels' polynomial and table ranges, pi/4 for the
+// reduction, the quadrant boundaries).
+TEST(WideTrig, SineIsOddAndCosineEvenBitForBit) {
+#if defined(__GLIBC__) && defined(__x86_64__)
+  EXPECT_TRUE(kJwwOddTrig);
+#endif
+  if (!kJwwOddTrig) GTEST_SKIP() << "the routines keep a cosine and sine for each turn";
+  const auto same = [](JwwWide a, JwwWide b) {
+    return (a == b && std::signbit(a) == std::signbit(b)) || (std::isnan(a) && std::isnan(b));
+  };
+  int failures = 0;
+  const auto check = [&](double h) {
+    // -h passes through memory, so that the compiler, which treats the
+    // sine as odd and the cosine as even, cannot fold cos(-h) into cos(h).
+    volatile JwwWide negated = -h;
+    const JwwWide w = h, m = negated;
+    const JwwWide c = std::cos(w), s = std::sin(w);
+    const JwwWide cm = std::cos(m), sm = std::sin(m);
+    if (!same(cm, c) || !same(sm, -s)) {
+      if (++failures <= 5) ADD_FAILURE() << std::hexfloat << "angle " << h;
+    }
+  };
+  // Places where a routine changes method, and a few ulps on either side.
+  const double kinks[] = {0x1p-33,
+                          0.1484375,
+                          0.1484375 - 1.0 / 256,
+                          0.78539816339744830962,
+                          1.5707963267948966,
+                          3.141592653589793,
+                          4.71238898038469,
+                          6.283185307179586,
+                          0x1p-1022,
+                          0x1p-1074,
+                          1e-300,
+                          1.0,
+                          0.5};
+  for (double k : kinks) {
+    double lo = k, hi = k;
+    for (int i = 0; i < 64; ++i) {
+      check(lo);
+      check(hi);
+      lo = std::nextafter(lo, 0.0);
+      hi = std::nextafter(hi, 8.0);
+    }
+  }
+  // The table steps of the kernels: 0.1484375 + i/128 up to pi/4.
+  for (int i = 0; i < 100; ++i) {
+    const double k = 0.1484375 + i / 128.0;
+    check(std::nextafter(k, 0.0));
+    check(k);
+    check(std::nextafter(k, 1.0));
+  }
+  check(0.0);
+  check(-0.0);
+  check(std::numeric_limits<double>::quiet_NaN());
+  std::mt19937_64 rng(12);
+  std::uniform_real_distribution<double> turn(0, 2 * kPi);
+  std::uniform_real_distribution<double> exponent(-60, std::log2(2 * kPi));
+  for (int i = 0; i < 1000000; ++i) {
+    check(turn(rng));
+    check(std::exp2(exponent(rng)));
+  }
+  EXPECT_EQ(failures, 0);
+}
+
 TEST(VecAngle, CoversTheFullTurn) {
   struct Case {
     double dx, dy, angle;
@@ -432,6 +502,41 @@ TEST(PreparedEllipse, GivesWhatTheGeneralRoutinesGive) {
       }
       ASSERT_TRUE(SameBits(dist, CircleDist(x1, y1, c.cx, c.cy)));
     }
+  }
+}
+
+// Where the grid decides between crossing, touching and missing, the circle
+// routine (one turn for both angles) must decide as the general routine
+// does: any difference in the turned point would show there first. Lines at
+// distance d from the centre, turned by several angles, with r^2 - d^2
+// stepped across +0.5e-8 (touch to cross) and -1.5e-8 (miss to touch) in
+// steps far finer than the grid.
+TEST(CircleCross, DecidesAtTheGridsEdgesLikeTheGeneralRoutine) {
+  const double r = 10;
+  for (double edge : {0.5e-8, -1.5e-8}) {
+    int seen[3] = {0, 0, 0};
+    const double d0 = std::sqrt(r * r - edge);
+    for (double angle : {0.0, 0.3, 1.5707963267948966, 2.5, 4.0}) {
+      const double ux = std::cos(angle), uy = std::sin(angle);
+      double d = d0;
+      for (int i = 0; i < 400; ++i) d = std::nextafter(d, 0.0);
+      for (int i = 0; i < 800; ++i, d = std::nextafter(d, 20.0)) {
+        const double x1 = -uy * d, y1 = ux * d;
+        const double x2 = x1 + 5 * ux, y2 = y1 + 5 * uy;
+        const Hits general = Ellipse(x1, y1, x2, y2, 0, 0, r, 1, 0);
+        Hits written{0, kUntouched, kUntouched, kUntouched, kUntouched};
+        written.count =
+            CircleCross(x1, y1, x2, y2, 0, 0, r, written.x1, written.y1, written.x2, written.y2);
+        ASSERT_EQ(written.count, general.count) << std::hexfloat << d << " " << angle;
+        if (written.count != 0) {
+          ASSERT_TRUE(SameBits(written, general)) << std::hexfloat << d << " " << angle;
+        }
+        ++seen[general.count];
+      }
+    }
+    // The scan reaches both sides of the edge.
+    EXPECT_GT(seen[edge > 0 ? 2 : 1], 0) << edge;
+    EXPECT_GT(seen[edge > 0 ? 1 : 0], 0) << edge;
   }
 }
 

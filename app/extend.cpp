@@ -1,10 +1,10 @@
 // The extend-to-curve operation over the drawing store.
 
-#include "extend.h"
+#include "app/extend.h"
 
 #include <cmath>
 
-#include "MyFunc.h"
+#include "geom/MyFunc.h"
 
 namespace {
 
@@ -36,7 +36,6 @@ bool FarOutside(const TPreparedCurve& curve, double x, double y) {
 bool AllFinite(double a, double b, double c, double d) {
   return std::isfinite(a) && std::isfinite(b) && std::isfinite(c) && std::isfinite(d);
 }
-
 
 }  // namespace
 

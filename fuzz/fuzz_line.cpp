@@ -16,9 +16,9 @@
 #include <string_view>
 #include <vector>
 
-#include "JwwGaibu.h"
-#include "batch_reader.h"
 #include "fuzz_checks.h"
+#include "jww/JwwGaibu.h"
+#include "jww/internal/batch_reader.h"
 
 namespace {
 

@@ -17,9 +17,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "MyFunc.h"
-#include "extend.h"
+#include "app/extend.h"
 #include "fuzz_checks.h"
+#include "geom/MyFunc.h"
 
 namespace {
 

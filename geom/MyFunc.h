@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "pow10_table.h"
+#include "geom/pow10_table.h"
 
 // The wide type of the geometry. x86-64 g++ and MinGW-w64 both give long
 // double a 64-bit mantissa; the check keeps a port from silently losing it.

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "MyFunc.h"
+#include "geom/MyFunc.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include <string_view>
 #include <system_error>
 
-#include "MyFunc.h"
-#include "pow10_table.h"
+#include "geom/MyFunc.h"
+#include "geom/pow10_table.h"
 
 namespace {
 

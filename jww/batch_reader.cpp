@@ -23,8 +23,8 @@
 #include <memory>
 #include <string_view>
 
-#include "MyFunc.h"
 #include "file_io.h"
+#include "geom/MyFunc.h"
 
 namespace fs = std::filesystem;
 

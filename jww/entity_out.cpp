@@ -10,8 +10,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "JwwGaibu.h"
-#include "MyFunc.h"
+#include "geom/MyFunc.h"
+#include "jww/JwwGaibu.h"
 #include "writer.h"
 
 namespace {

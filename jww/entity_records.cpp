@@ -16,8 +16,8 @@
 #include <string>
 #include <string_view>
 
-#include "JwwGaibu.h"
-#include "MyFunc.h"
+#include "geom/MyFunc.h"
+#include "jww/JwwGaibu.h"
 
 namespace {
 

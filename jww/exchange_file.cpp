@@ -9,10 +9,10 @@
 #include <system_error>
 #include <vector>
 
-#include "JwwGaibu.h"
-#include "MyFunc.h"
 #include "batch_reader.h"
 #include "file_io.h"
+#include "geom/MyFunc.h"
+#include "jww/JwwGaibu.h"
 
 namespace fs = std::filesystem;
 

@@ -13,8 +13,8 @@
 #include <string_view>
 #include <utility>
 
-#include "JwwGaibu.h"
-#include "MyFunc.h"
+#include "geom/MyFunc.h"
+#include "jww/JwwGaibu.h"
 
 namespace {
 

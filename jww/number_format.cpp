@@ -54,9 +54,9 @@
 #include <string>
 #include <string_view>
 
-#include "JwwGaibu.h"
-#include "MyFunc.h"
-#include "pow10_table.h"
+#include "geom/MyFunc.h"
+#include "geom/pow10_table.h"
+#include "jww/JwwGaibu.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "JwwGaibu.h"
+#include "jww/JwwGaibu.h"
 
 static_assert(sizeof(char*) <= 8, "the heap form keeps its pointer in bytes 0..7");
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "JwwGaibu.h"
+#include "jww/JwwGaibu.h"
 
 TJwwStore Jww;
 

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "JwwGaibu.h"
+#include "jww/JwwGaibu.h"
 #include "writer.h"
 
 namespace {

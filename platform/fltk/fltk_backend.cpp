@@ -37,12 +37,12 @@
 #include <utility>
 #include <vector>
 
-#include "ui.h"
-#include "work_area.h"
+#include "platform/ui.h"
+#include "platform/work_area.h"
 
 // The program's icon art (XPM, 16 colours).
-#include "icon/icon16.xpm"
-#include "icon/icon32.xpm"
+#include "platform/icon/icon16.xpm"
+#include "platform/icon/icon32.xpm"
 
 namespace ui {
 

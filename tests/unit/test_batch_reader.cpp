@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "JwwGaibu.h"
-#include "batch_reader.h"
-#include "file_io.h"
+#include "jww/JwwGaibu.h"
+#include "jww/internal/batch_reader.h"
+#include "jww/internal/file_io.h"
 #include "store_dump.h"
 #include "temp_folder.h"
 

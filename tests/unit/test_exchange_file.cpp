@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "JwwGaibu.h"
-#include "file_io.h"
+#include "jww/JwwGaibu.h"
+#include "jww/internal/file_io.h"
 #include "temp_folder.h"
 
 namespace fs = std::filesystem;

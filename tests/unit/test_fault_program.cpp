@@ -13,12 +13,12 @@
 #include <system_error>
 #include <vector>
 
-#include "JwwGaibu.h"
-#include "Unit1.h"
+#include "app/Unit1.h"
 #include "dialog_folder.h"
 #include "faulty_io.h"
-#include "file_io.h"
-#include "headless/headless.h"
+#include "jww/JwwGaibu.h"
+#include "jww/internal/file_io.h"
+#include "platform/headless/headless.h"
 
 namespace {
 
@@ -133,7 +133,8 @@ TEST_F(FaultProgram, FailedWriteLeavesTheAnswerHqOrNoFileOnEveryEnding) {
       // Never a temporary file left behind.
       for (const std::string& name : FolderContents()) EXPECT_EQ(name, "JWC_TEMP.TXT");
       // The answer in place is a success; anything else is reported.
-      const bool delivered = want == nullptr || (std::string(e.name) != "OK" && std::string(want) == "hq\r\n");
+      const bool delivered =
+          want == nullptr || (std::string(e.name) != "OK" && std::string(want) == "hq\r\n");
       if (delivered) {
         EXPECT_EQ(exitCode_, 0);
         EXPECT_TRUE(r.Messages.empty());

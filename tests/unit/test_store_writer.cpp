@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "JwwGaibu.h"
+#include "jww/JwwGaibu.h"
 #include "out_entries.h"
 
 namespace {

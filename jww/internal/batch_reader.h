@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <filesystem>
 
-#include "JwwGaibu.h"
+#include "jww/JwwGaibu.h"
 
 // Readable bytes that the tokenizer needs past a line's end.
 inline constexpr std::size_t JwwTokenPad = 8;

@@ -25,6 +25,7 @@
 
 #include "app/extend.h"
 #include "fuzz_checks.h"
+#include "fuzz_target.h"
 #include "jww/JwwGaibu.h"
 #include "jww/internal/batch_reader.h"
 #include "jww/internal/file_io.h"

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "fuzz_checks.h"
+#include "fuzz_target.h"
 #include "jww/JwwGaibu.h"
 #include "jww/internal/batch_reader.h"
 

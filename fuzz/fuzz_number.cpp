@@ -23,6 +23,7 @@
 #include <system_error>
 
 #include "fuzz_checks.h"
+#include "fuzz_target.h"
 #include "geom/MyFunc.h"
 #include "jww/JwwGaibu.h"
 #include "jww/internal/number_format.h"

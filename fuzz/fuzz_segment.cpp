@@ -19,6 +19,7 @@
 
 #include "app/extend.h"
 #include "fuzz_checks.h"
+#include "fuzz_target.h"
 #include "geom/MyFunc.h"
 
 namespace {

@@ -4,7 +4,10 @@
 //
 // Contract:
 // - Portable C++20: no platform header, no UI, no output besides the exchange
-//   file. The one piece of global state is the drawing store `Jww`.
+//   file. The drawing store `Jww` holds all that was read and the output
+//   list. Beside it the library keeps only what outlives or serves it: the
+//   file access in force (JwwSetFileIo), the last read and write errors, the
+//   output file being written, and JwwParseLine's scratch.
 // - Nothing throws across a routine's boundary; bad input reads as 0 or is
 //   ignored, failures are reported only by the truth values of JwwReadFile and
 //   JwwWriteFile.
@@ -540,7 +543,7 @@ struct TJwwStore {
   JwwTable<TJwwEntSg> Sgs;
   int32_t SgCount = 0;
 
-  // The output line list; OutCount mirrors Out.Count()
+  // The output line list: JwwOut appends to it, JwwWriteFile writes it
   JwwOutList Out;
 };
 

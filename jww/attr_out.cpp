@@ -203,6 +203,7 @@ void JwwOutZ(int32_t bits, TJwwWriter& w) {
 // ---------------------------------------------------------------------------
 
 namespace {
+// The store and its list, as the writers' default; never changed.
 constinit TJwwWriter MainWriter{&Jww, &Jww.Out};
 }  // namespace
 

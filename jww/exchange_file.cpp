@@ -97,7 +97,8 @@ std::size_t SkipWords(const unsigned char* u, std::size_t i, std::size_t n) {
   return i;
 }
 
-// The tokens of the line being parsed; reused from line to line.
+// The tokens of the line being parsed; reused from line to line, so that a
+// line costs no allocation. Nothing in them lasts past the line.
 std::string ParseScratch;
 TJwwTokens ParseTokens;
 
@@ -344,6 +345,8 @@ void JwwParseLine(std::string_view line) {
 // Reader
 
 namespace {
+// Why the last read and the last write failed. Not the store's: the dialog
+// asks for them after JwwDone has released the store.
 TJwwFileError ReadError;
 TJwwFileError WriteError;
 }  // namespace
@@ -732,6 +735,8 @@ struct TStream final : TJwwOutSink {
   }
 };
 
+// The file of the store's list: from JwwOutTarget to JwwWriteFile or
+// JwwClearOut. Not in the store: it holds an open file of the file access.
 TStream Stream;
 
 // Puts the closed temporary file `temp` in place of `path`, unless `path` is

@@ -297,6 +297,8 @@ TJwwStdFileIo& RealFileIo() {
   return real;
 }
 
+// The file access put in force by JwwSetFileIo (a test's); null: the real
+// files.
 TJwwFileIo* CurrentIo = nullptr;
 
 constexpr std::size_t kReadBlock = std::size_t{1} << 20;

@@ -190,7 +190,7 @@ void ExtendToCurve(int itemIndex, TJwwKeys* keys) {
   // the store writer: each segment depends on itself and the curve alone.
   const int32_t count = Jww.LineCount;
   for (int32_t i = 0; i < count; ++i) {
-    TJwwEntLine& line = Jww.Lines[i];
+    TJwwLineEnds& line = Jww.Lines.Ends(i);
     ExtendSegment(curve, itemIndex, line.X1, line.Y1, line.X2, line.Y2);
   }
   JwwOut("hd");

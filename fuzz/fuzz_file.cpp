@@ -120,7 +120,7 @@ std::vector<std::string> SerialJob(const fs::path& in, int side) {
   if (ExtendCurveOf(Jww, curve)) {
     ExtendLeadRecords();
     for (int32_t i = 0; i < Jww.LineCount; ++i) {
-      TJwwEntLine& l = Jww.Lines[i];
+      TJwwLineEnds& l = Jww.Lines.Ends(i);
       ExtendSegment(curve, side, l.X1, l.Y1, l.X2, l.Y2);
     }
     JwwOut("hd");
@@ -179,8 +179,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string read = store_dump::StoreDump();
   {
     JwwInit();
-    JwwReadLines(
-        in, [](void*, std::string_view line) { JwwParseLine(line); }, nullptr);
+    JwwReadBlocks(
+        in, JwwReadBlock, [](void*, std::string_view line) { JwwParseLine(line); }, nullptr);
     FUZZ_CHECK(store_dump::StoreDump() == read, "the reader differs from JwwParseLine", input);
     JwwInit();
     JwwReadBlocks(in, 1 + size % 61);

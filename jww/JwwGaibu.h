@@ -179,11 +179,20 @@ struct TJwwEntHead {
   int32_t Lt = 0;   // line type
   int32_t Lw = 0;   // line width
   int32_t Zf = 0;   // z1..z5 flag bits 1, 2, 4, 8, 16
+
+  friend bool operator==(const TJwwEntHead&, const TJwwEntHead&) = default;
 };
 
+// A line segment whole, as the line table gives it (JwwLineTable) and as
+// the pending dimension line is kept.
 struct TJwwEntLine {
   TJwwEntHead Head;
   int32_t Pl = 0;  // polyline group number, 0 outside any "pl" group
+  double X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
+};
+
+// The two ends of a line segment, as the line table holds them.
+struct TJwwLineEnds {
   double X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
 };
 
@@ -316,6 +325,91 @@ class JwwTable {
 };
 
 // ---------------------------------------------------------------------------
+// The line table: the common record in 32 bytes a line.
+//
+// Each line keeps its own ends (TJwwLineEnds, in blocks of JwwTableStep
+// lines as JwwTable holds records). Its head and polyline number are kept
+// once for each run of consecutive lines that share both: a drawing's
+// segments come in runs of one layer, pen and polyline group, so a run
+// (36 bytes) serves many lines. The bench selection of a million entities
+// has a run per eight lines: 36.5 bytes a line where a record of its own
+// took 64. A file whose every line changes pen costs 68 bytes a line.
+//
+// Lines are only appended, in index order (Add). operator[] gives the whole
+// record by value; the operation moves the ends in place through Ends().
+// A look-up remembers the run it found, and the next one tries that run and
+// the one after it before a binary search: the writer walks the table in
+// order, so nearly every look-up is one comparison. That memo is the only
+// state that a const look-up changes (one thread).
+class JwwLineTable {
+ public:
+  // Line i (below the line count) whole: head, polyline number, ends.
+  TJwwEntLine operator[](int32_t i) const {
+    const TRun& r = RunOf(i);
+    const TJwwLineEnds& e = ends_[i];
+    TJwwEntLine l;
+    l.Head = r.Head;
+    l.Pl = r.Pl;
+    l.X1 = e.X1;
+    l.Y1 = e.Y1;
+    l.X2 = e.X2;
+    l.Y2 = e.Y2;
+    return l;
+  }
+  TJwwLineEnds& Ends(int32_t i) { return ends_[i]; }
+  const TJwwLineEnds& Ends(int32_t i) const { return ends_[i]; }
+  const TJwwEntHead& Head(int32_t i) const { return RunOf(i).Head; }
+  int32_t Pl(int32_t i) const { return RunOf(i).Pl; }
+  // As JwwTable::Capacity: 0 or a multiple of 1000.
+  int32_t Capacity() const { return ends_.Capacity(); }
+  // Appends line `count` - 1 (count being the new count, one more than the
+  // lines before it) with `head` and polyline number `pl`, its ends zero,
+  // growing the table as JwwTable::Grow does.
+  TJwwLineEnds& Add(int32_t count, const TJwwEntHead& head, int32_t pl) {
+    ends_.Grow(count);
+    count_ = count;
+    memoSize_ = 0;  // the last run may grow, or a new one begin
+    if (last_ == nullptr || last_->Pl != pl || !(last_->Head == head)) {
+      ++runCount_;
+      runs_.Grow(runCount_);
+      last_ = &runs_[runCount_ - 1];
+      *last_ = TRun{count - 1, pl, head};
+    }
+    return ends_[count - 1];
+  }
+  // As JwwTable::Reserve, for the lines.
+  void Reserve(int32_t count) { ends_.Reserve(count); }
+  void Clear();
+  // Runs of lines that share a head and a polyline number (tests, tools).
+  int32_t RunCount() const { return runCount_; }
+
+ private:
+  struct TRun {
+    int32_t First = 0;  // the run's first line; it lasts to the next run's first
+    int32_t Pl = 0;
+    TJwwEntHead Head;
+  };
+  const TRun& RunOf(int32_t i) const {
+    // Lines memoFirst_ .. memoFirst_ + memoSize_ - 1 are in *memo_; a line
+    // below memoFirst_ wraps to a large offset.
+    if (static_cast<uint32_t>(i) - static_cast<uint32_t>(memoFirst_) >= memoSize_) Seek(i);
+    return *memo_;
+  }
+  void Seek(int32_t i) const;     // the memo to the run of line i
+  int32_t Find(int32_t i) const;  // the run that holds line i, by binary search
+
+  JwwTable<TJwwLineEnds> ends_;
+  JwwTable<TRun> runs_;
+  int32_t count_ = 0;  // lines added
+  int32_t runCount_ = 0;
+  TRun* last_ = nullptr;  // runs_[runCount_ - 1]; blocks never move
+  mutable const TRun* memo_ = nullptr;
+  mutable int32_t memoRun_ = 0;
+  mutable int32_t memoFirst_ = 0;
+  mutable uint32_t memoSize_ = 0;
+};
+
+// ---------------------------------------------------------------------------
 // The read-order list: one (kind, index) entry per stored entity, 2 bytes an
 // entry.
 //
@@ -350,8 +444,23 @@ class JwwRefList {
   void Reserve(int32_t count) {
     blocks_.reserve(static_cast<std::size_t>(count / JwwTableStep) + 1);
   }
-  // Entry i (below Capacity()) becomes `ref`.
-  void Set(int32_t i, TJwwEntRef ref);
+  // Entry i (below Capacity()) becomes `ref`. Inline for the reader's
+  // common case, a kind whose base the block has and an index near it.
+  void Set(int32_t i, TJwwEntRef ref) {
+    const auto at = static_cast<uint32_t>(i);
+    TBlock& b = *blocks_[at / JwwTableStep];
+    const auto kind = static_cast<uint32_t>(ref.Kind);
+    if (kind - 1 < 15 && (b.HasBase >> kind & 1u) != 0) {
+      // Modulo 2^32, as operator[] adds it back.
+      const uint32_t offset =
+          static_cast<uint32_t>(ref.Index) - static_cast<uint32_t>(b.Base[kind]);
+      if (offset <= kIndexMask) {
+        b.Code[at % JwwTableStep] = static_cast<uint16_t>((kind << kIndexBits) | offset);
+        return;
+      }
+    }
+    SetFirst(i, ref);
+  }
   void Clear();
 
  private:
@@ -362,6 +471,7 @@ class JwwRefList {
     uint16_t HasBase = 0;   // bit kind: Base[kind] is set
     uint16_t Code[JwwTableStep] = {};
   };
+  void SetFirst(int32_t i, TJwwEntRef ref);  // Set for any other case
   void SetOdd(int32_t i, TJwwEntRef ref);
   TJwwEntRef Escaped(int32_t i) const;
 
@@ -512,7 +622,7 @@ struct TJwwStore {
   // Entities in read order, and the tables
   JwwRefList Refs;
   int32_t RefCount = 0;
-  JwwTable<TJwwEntLine> Lines;
+  JwwLineTable Lines;
   int32_t LineCount = 0;
   JwwTable<TJwwEntCircle> Circles;
   int32_t CircleCount = 0;
@@ -556,8 +666,21 @@ extern TJwwStore Jww;
 void JwwInit();       // every field to its initial value
 void JwwDone();       // releases every table and list
 void JwwResetAttr();  // from reading to writing: all AttrUnset set, attributes to start values
-void JwwAddRef(int32_t kind, int32_t index);
-void JwwFillHead(TJwwEntHead& head);  // copies the current attributes
+inline void JwwAddRef(int32_t kind, int32_t index) {
+  ++Jww.RefCount;
+  Jww.Refs.Grow(Jww.RefCount);
+  Jww.Refs.Set(Jww.RefCount - 1, TJwwEntRef{kind, index});
+}
+// Copies the current attributes.
+inline void JwwFillHead(TJwwEntHead& head) {
+  head.Hhp = Jww.Hhp;
+  head.Lg = Jww.Lg;
+  head.Ly = Jww.Ly;
+  head.Lc = Jww.Lc;
+  head.Lt = Jww.Lt;
+  head.Lw = Jww.Lw;
+  head.Zf = Jww.Zf;
+}
 
 // Stores a new record at the end of `table`: JwwAddRef(kind, count), grows
 // the table, fills the head, clears Zf. Returns the new record.
@@ -570,6 +693,23 @@ T& JwwNewEntity(JwwTable<T>& table, int32_t& count, int32_t kind) {
   JwwFillHead(rec.Head);
   Jww.Zf = 0;
   return rec;
+}
+
+// Stores a new line with `head` and polyline number `pl` at the end of the
+// line table (JwwAddRef, then JwwLineTable::Add); Zf is left as it is.
+// Returns its ends, zero.
+inline TJwwLineEnds& JwwAddLine(const TJwwEntHead& head, int32_t pl) {
+  JwwAddRef(JwwKindLine, Jww.LineCount);
+  ++Jww.LineCount;
+  return Jww.Lines.Add(Jww.LineCount, head, pl);
+}
+// A new line as JwwNewEntity makes a record: the current attributes, in no
+// polyline group; Zf cleared.
+inline TJwwLineEnds& JwwNewLine() {
+  TJwwEntHead head;
+  JwwFillHead(head);
+  Jww.Zf = 0;
+  return JwwAddLine(head, 0);
 }
 
 // ---------------------------------------------------------------------------

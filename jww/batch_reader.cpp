@@ -6,10 +6,12 @@
 // start of a line that the block cut is moved to the buffer's front and the
 // next block is read behind it.
 //
-// The rules of the file are those of JwwReadLines: lines end at LF or CR LF,
-// a lone CR is dropped, 0x1A ends the file, a line may be of any length (a
-// line longer than the buffer grows it until its LF), and a read that fails
-// keeps every line completed before it and loses the one it cut.
+// The rules of the file (batch_reader.h): lines end at LF or CR LF, a lone
+// CR is dropped (OneLine, the one place that cuts lines), 0x1A ends the
+// file, a line may be of any length (a line longer than the buffer grows it
+// until its LF), and a read that fails keeps every line completed before it
+// and loses the one it cut. The common line, a plain segment, is read where
+// it lies before its line end is looked for (FourDecimals).
 //
 // Memory: one buffer of a block and the tokenizer's pad, reused for the whole
 // file; a long line costs its own size and the buffer's doubling, no copy.
@@ -32,103 +34,85 @@ namespace {
 
 constexpr std::size_t kPad = JwwTokenPad;
 
-// Calls f(line, n) for each line in [p, e), in order. A line ends at an LF
-// or at e, which is then a control byte. The line comes without its CRs (a
-// CR before the LF belongs to the line end, any other is dropped: the kept
-// bytes move down over it, and the CRs gather at the line's end), so
-// line[n] is a control byte, as the tokenizer needs.
-template <class F>
-void ForEachLine(char* p, char* const e, F&& f) {
-  while (p < e) {
-    auto* const lf = static_cast<char*>(std::memchr(p, '\n', static_cast<std::size_t>(e - p)));
-    char* const end = lf != nullptr ? lf : e;
-    auto* const cr = static_cast<char*>(std::memchr(p, '\r', static_cast<std::size_t>(end - p)));
-    std::size_t n = static_cast<std::size_t>(end - p);
-    if (cr == nullptr) {
-      // no CR: the line as it is
-    } else if (lf != nullptr && cr == end - 1) {
-      n = static_cast<std::size_t>(cr - p);  // CR LF
-    } else {
-      // Lone CRs: every CR of the line is dropped.
-      char* w = cr;
-      for (char* r = cr; r < end; ++r) {
-        if (*r != '\r') *w++ = *r;
-      }
-      n = static_cast<std::size_t>(w - p);
-      while (w < end) *w++ = '\r';
+// The first LF or CR in [p, e), or e. Eight bytes at a time: a byte equal
+// to LF or CR becomes zero after the xor, and the lowest zero byte of a word
+// is found exactly by the borrow trick (higher ones may be false alarms,
+// which are never looked at).
+char* FindLineEnd(char* p, char* const e) {
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    constexpr std::uint64_t kHighs = 0x8080808080808080u;
+    while (e - p >= 8) {
+      std::uint64_t v;
+      std::memcpy(&v, p, 8);
+      const std::uint64_t lf = v ^ (kOnes * '\n');
+      const std::uint64_t cr = v ^ (kOnes * '\r');
+      const std::uint64_t hit = (((lf - kOnes) & ~lf) | ((cr - kOnes) & ~cr)) & kHighs;
+      if (hit != 0) return p + (std::countr_zero(hit) >> 3);
+      p += 8;
     }
-    f(p, n);
-    p = lf != nullptr ? lf + 1 : e;
   }
+  while (p < e && *p != '\n' && *p != '\r') ++p;
+  return p;
 }
 
-// Reads the run of decimal digits at d[i] on: m := m * 10^len + its value,
-// digits += len, i past the run. Eight bytes at a time: d must hold a
-// non-digit at or before the line's end, and 7 readable bytes after it (the
-// tokenizer's pad). More than 19 digits overflow m; the caller rejects
-// more than 15.
-//
-// A word's bytes minus '0' are digit values where they were digits; a
-// byte below '0' then has its high bit set and one above '9' sets it once
-// 0x76 is added. Borrows and carries only run upwards from a byte that is
-// not a digit, and only the lowest such byte is used. The run's digits,
-// shifted to the word's top with zeros below, are then combined in pairs,
-// fours and eights.
-inline void DigitRun(const char* d, std::size_t& i, std::uint64_t& m, std::size_t& digits) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101u;
-  static constexpr std::uint64_t kPow10[9] = {1,      10,      100,      1000,     10000,
-                                              100000, 1000000, 10000000, 100000000};
-  for (;;) {
-    std::uint64_t w;
-    std::memcpy(&w, d + i, 8);
-    std::uint64_t x = w - kOnes * '0';
-    const std::uint64_t stop = (x | (x + kOnes * 0x76)) & (kOnes * 0x80);
-    const unsigned len = stop != 0 ? static_cast<unsigned>(std::countr_zero(stop)) >> 3 : 8;
-    if (len == 0) return;
-    x = (x << (8 * (8 - len))) & (kOnes * 0x0F);
-    x = (x * 2561) >> 8;
-    x = ((x & 0x00FF00FF00FF00FFu) * 6553601) >> 16;
-    x = ((x & 0x0000FFFF0000FFFFu) * 42949672960001u) >> 32;
-    m = m * kPow10[len] + (x & 0xFFFFFFFFu);
-    digits += len;
-    i += len;
-    if (len < 8) return;
+// The line end rule, the one place that cuts the file into lines. Calls
+// f(line, n) for the line that begins at p, which ends at the first LF in
+// [p, e) or at e, which is then a control byte; returns where the next line
+// begins. The line comes without its CRs (a CR just before the LF belongs
+// to the line end, any other is dropped: the kept bytes move down over it,
+// and the CRs gather at the line's end), so line[n] is a control byte, as
+// the tokenizer needs.
+template <class F>
+char* OneLine(char* p, char* const e, F&& f) {
+  char* const x = FindLineEnd(p, e);
+  if (x == e || *x == '\n') {  // LF, or the file's end without a CR
+    f(p, static_cast<std::size_t>(x - p));
+    return x == e ? e : x + 1;
   }
+  if (x + 1 < e && x[1] == '\n') {  // CR LF
+    f(p, static_cast<std::size_t>(x - p));
+    return x + 2;
+  }
+  // A lone CR: every CR up to the LF is dropped.
+  auto* const lf = static_cast<char*>(std::memchr(x, '\n', static_cast<std::size_t>(e - x)));
+  char* const end = lf != nullptr ? lf : e;
+  char* w = x;
+  for (char* r = x; r < end; ++r) {
+    if (*r != '\r') *w++ = *r;
+  }
+  const auto n = static_cast<std::size_t>(w - p);
+  while (w < end) *w++ = '\r';
+  f(p, n);
+  return lf != nullptr ? lf + 1 : e;
 }
+
+constexpr std::size_t kNone = ~std::size_t{0};
 
 // The common record, a line segment of four short decimals ("1 2.5 -3 .5"),
 // read without the token list: blanks before and between the four numbers,
-// none after them, each an optional minus, 1 to 15 digits and at most one
-// point. JwwTokenizeReals splits such a line into exactly these four tokens
-// and reads them with ShortDecimalValue, JwwPlainSegment then holds (the
-// first byte is a digit, a minus or a point) and the line goes to E14 with
-// the four values: the same values, by the same arithmetic. False, with
-// nothing changed, for any other line. d[n] must be a control byte and 7
-// bytes after it readable.
-bool SegmentLine(const char* const d, const std::size_t n, double (&v)[4]) {
+// each an optional minus, 1 to 15 digits and at most one point. Returns
+// where the fourth number ends, kNone when d does not begin so; v holds the
+// four values. Every step stops at a byte that is not a blank, a minus, a
+// digit or a point, so the walk never passes a line end (LF, CR or any
+// control byte); d needs a line end and JwwTokenPad readable bytes from it.
+//
+// A line of n bytes with FourDecimals(d) == n is a plain segment:
+// JwwTokenizeReals splits it into exactly these four tokens and reads them
+// with ShortDecimalValue, JwwPlainSegment then holds (the first byte is a
+// digit, a minus or a point) and the line goes to E14 with the four values:
+// the same values, by the same arithmetic.
+std::size_t FourDecimals(const char* const d, double (&v)[4]) {
   std::size_t i = 0;
   for (int k = 0; k < 4; ++k) {
     if (k > 0) {
-      if (i == n || d[i] != ' ') return false;
+      if (d[i] != ' ') return kNone;
       ++i;
     }
-    while (i < n && d[i] == ' ') ++i;
-    const bool negative = i < n && d[i] == '-';
-    if (negative) ++i;
-    std::uint64_t m = 0;
-    std::size_t digits = 0;
-    DigitRun(d, i, m, digits);
-    std::size_t scale = 0;
-    if (i < n && d[i] == '.') {
-      ++i;
-      const std::size_t before = digits;
-      DigitRun(d, i, m, digits);
-      scale = digits - before;
-    }
-    if (digits == 0 || digits > 15) return false;
-    v[k] = ShortDecimalValue(negative, m, scale);
+    while (d[i] == ' ') ++i;
+    if (!JwwShortDecimalAt(d, i, v[k])) return kNone;
   }
-  return i == n;
+  return i;
 }
 
 // One line, split: the first rule that takes it.
@@ -154,8 +138,9 @@ char* LastLf(char* p, char* e) {
 
 class TBlockReader {
  public:
-  TBlockReader(TJwwFileIo& io, std::size_t block) : io_(io), cap_(std::max<std::size_t>(block, 1)) {
-    buf_ = std::make_unique_for_overwrite<char[]>(cap_ + kPad);
+  TBlockReader(TJwwFileIo& io, std::size_t block, JwwLineSink sink, void* context)
+      : io_(io), cap_(std::max<std::size_t>(block, 1)), sink_(sink), context_(context) {
+    buf_ = NewBuffer(cap_);
   }
 
   // Reads and applies the whole file; false when a read failed.
@@ -183,7 +168,7 @@ class TBlockReader {
           size = lf != nullptr ? static_cast<std::size_t>(lf + 1 - base) : 0;
         }
         std::memset(base + size, 0, kPad);
-        ForEachLine(base, base + size, [&](char* line, std::size_t n) { Apply(line, n); });
+        Lines(base, base + size);
         return read;
       }
       if (std::memchr(base + scanned, '\n', size - scanned) == nullptr) {
@@ -194,7 +179,7 @@ class TBlockReader {
       // bytes past the last LF are readable for the tokenizer's pad.
       char* const lf = LastLf(base + scanned, base + size);
       const std::size_t whole = static_cast<std::size_t>(lf + 1 - base);
-      ForEachLine(base, base + whole, [&](char* line, std::size_t n) { Apply(line, n); });
+      Lines(base, base + whole);
       size -= whole;
       if (size != 0) std::memmove(base, base + whole, size);
       scanned = size;
@@ -203,9 +188,39 @@ class TBlockReader {
   }
 
  private:
+  // The lines of [p, e): e is the byte after an LF, or the end of the file
+  // with the pad after it zero.
+  void Lines(char* p, char* const e) {
+    if (sink_ != nullptr) {
+      while (p < e)
+        p = OneLine(p, e, [&](char* line, std::size_t n) { sink_(context_, {line, n}); });
+      return;
+    }
+    while (p < e) {
+      // A plain segment that ends at LF or CR LF goes to E14 as it lies:
+      // the four numbers end before the line end, which is then the first
+      // CR or LF of the line, so OneLine would give the same n.
+      double v[4];
+      const std::size_t n = FourDecimals(p, v);
+      if (n != kNone) {
+        if (p[n] == '\n') {
+          JwwSegmentRecord(v[0], v[1], v[2], v[3]);
+          p += n + 1;
+          continue;
+        }
+        if (p[n] == '\r' && p[n + 1] == '\n') {
+          JwwSegmentRecord(v[0], v[1], v[2], v[3]);
+          p += n + 2;
+          continue;
+        }
+      }
+      p = OneLine(p, e, [&](char* line, std::size_t len) { Apply(line, len); });
+    }
+  }
+
   void Apply(char* line, std::size_t n) {
     double v[4];
-    if (SegmentLine(line, n, v)) {
+    if (FourDecimals(line, v) == n) {
       JwwSegmentRecord(v[0], v[1], v[2], v[3]);
       return;
     }
@@ -213,16 +228,23 @@ class TBlockReader {
     ApplyRules(t_);
   }
 
+  // Room for `cap` bytes and the pad, which starts zero: a look past the
+  // last line end at the buffer's end then sees no stale bytes.
+  static std::unique_ptr<char[]> NewBuffer(std::size_t cap) {
+    auto buf = std::make_unique_for_overwrite<char[]>(cap + kPad);
+    std::memset(buf.get() + cap, 0, kPad);
+    return buf;
+  }
   // Twice the room, keeping the first `keep` bytes.
   void Grow(std::size_t keep) {
-    auto buf = std::make_unique_for_overwrite<char[]>(cap_ * 2 + kPad);
+    auto buf = NewBuffer(cap_ * 2);
     std::memcpy(buf.get(), buf_.get(), keep);
     buf_ = std::move(buf);
     cap_ *= 2;
   }
   // Back to a block once a long line is done.
   void Shrink(std::size_t keep) {
-    auto buf = std::make_unique_for_overwrite<char[]>(block_ + kPad);
+    auto buf = NewBuffer(block_);
     std::memcpy(buf.get(), buf_.get(), keep);
     buf_ = std::move(buf);
     cap_ = block_;
@@ -231,13 +253,15 @@ class TBlockReader {
   TJwwFileIo& io_;
   std::size_t cap_;
   const std::size_t block_ = cap_;
+  JwwLineSink sink_;
+  void* context_;
   std::unique_ptr<char[]> buf_;  // cap_ + kPad bytes
   TJwwTokens t_;
 };
 
 }  // namespace
 
-bool JwwReadBlocks(const fs::path& path, std::size_t block) {
+bool JwwReadBlocks(const fs::path& path, std::size_t block, JwwLineSink sink, void* context) {
   TJwwFileIo& io = JwwFileIo();
   if (!io.Exists(path)) return false;
   if (!io.OpenRead(path)) return false;
@@ -250,7 +274,7 @@ bool JwwReadBlocks(const fs::path& path, std::size_t block) {
     const auto count = static_cast<int32_t>(most < INT32_MAX ? most : INT32_MAX);
     Jww.Refs.Reserve(count);
     Jww.Lines.Reserve(count);
-    TBlockReader reader(io, block);
+    TBlockReader reader(io, block, sink, context);
     ok = reader.Run();
   } catch (...) {
     ok = false;  // out of memory for a long line: the lines before it still count

@@ -334,12 +334,11 @@ void JwwSegmentRecord(double x1, double y1, double x2, double y2) {
     Jww.Zf = 0;
     return;
   }
-  TJwwEntLine& l = JwwNewEntity(Jww.Lines, Jww.LineCount, JwwKindLine);
-  l.Pl = Jww.InPl ? Jww.PlCount : 0;
-  l.X1 = x1;
-  l.Y1 = y1;
-  l.X2 = x2;
-  l.Y2 = y2;
+  // As JwwNewLine, with the polyline number given as the line is added.
+  TJwwEntHead head;
+  JwwFillHead(head);
+  Jww.Zf = 0;
+  JwwAddLine(head, Jww.InPl ? Jww.PlCount : 0) = TJwwLineEnds{x1, y1, x2, y2};
 }
 
 bool JwwPlainSegment(const TJwwTokens& t) {

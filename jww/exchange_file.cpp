@@ -228,6 +228,16 @@ void JwwReadReals(TJwwTokens& t) {
 
 namespace {
 
+// TextToFloat(t), without the call for a text whose first byte no number
+// begins with (a keyword, most texts): TextToFloat skips blanks, then takes
+// a sign, digits and a point, and reads 0 for a text with no digit there.
+double RealOf(std::string_view t) {
+  if (t.empty()) return 0;
+  const char c = t[0];
+  if ((c >= '0' && c <= '9') || c == '.' || c == '+' || c == '-' || c == ' ') return TextToFloat(t);
+  return 0;
+}
+
 // The common line, bytes from 0x21 to 0x7F and blanks only, without a
 // double quote or an equals sign, split at its blanks in one walk that
 // reads each token as a short decimal on the way (the rest go through
@@ -256,39 +266,49 @@ bool SplitPlainLine(const char* const d, const std::size_t n, TJwwTokens& out, i
       }
       const std::string_view token(d + i + 1, n - (i + 1) - (j > n ? 1 : 0));
       out.T[cur] = token;
-      out.R[cur] = TextToFloat(token);
+      out.R[cur] = RealOf(token);
       out.N = cur;
       goto clear;
     }
     const std::size_t s = i;
-    const bool negative = d[i] == '-';
-    if (negative) ++i;
-    std::uint64_t m = 0;
-    std::size_t digits = 0;
-    std::size_t point = 0;  // 1 + the point's place, 0 for none
-    bool number = true;
-    for (; i < n; ++i) {
-      const auto c = static_cast<unsigned char>(d[i]);
-      const unsigned digit = c - unsigned{'0'};
-      if (digit < 10) {
-        m = m * 10 + digit;
-        ++digits;
-      } else if (c == ' ') {
-        break;
-      } else if (c == '.' && point == 0) {
-        point = i + 1;
-      } else if (c < 0x21 || c >= 0x80 || c == '"' || c == '=') {
-        if (cur > out.N) out.N = cur;  // so that the full walk clears what was set
-        return false;
-      } else {
-        number = false;
+    double shortValue;
+    if (JwwShortDecimalAt(d, i, shortValue) && (i == n || d[i] == ' ')) {
+      // A short decimal that the blank or the line's end ends: the walk
+      // below would find it a number of 1 to 15 digits and give it this
+      // value, by the same arithmetic.
+      out.T[cur] = std::string_view(d + s, i - s);
+      out.R[cur] = shortValue;
+    } else {
+      i = s;
+      const bool negative = d[i] == '-';
+      if (negative) ++i;
+      std::uint64_t m = 0;
+      std::size_t digits = 0;
+      std::size_t point = 0;  // 1 + the point's place, 0 for none
+      bool number = true;
+      for (; i < n; ++i) {
+        const auto c = static_cast<unsigned char>(d[i]);
+        const unsigned digit = c - unsigned{'0'};
+        if (digit < 10) {
+          m = m * 10 + digit;
+          ++digits;
+        } else if (c == ' ') {
+          break;
+        } else if (c == '.' && point == 0) {
+          point = i + 1;
+        } else if (c < 0x21 || c >= 0x80 || c == '"' || c == '=') {
+          if (cur > out.N) out.N = cur;  // so that the full walk clears what was set
+          return false;
+        } else {
+          number = false;
+        }
       }
+      const std::string_view token(d + s, i - s);
+      out.T[cur] = token;
+      out.R[cur] = number && digits >= 1 && digits <= 15
+                       ? ShortDecimalValue(negative, m, point == 0 ? 0 : i - point)
+                       : RealOf(token);
     }
-    const std::string_view token(d + s, i - s);
-    out.T[cur] = token;
-    out.R[cur] = number && digits >= 1 && digits <= 15
-                     ? ShortDecimalValue(negative, m, point == 0 ? 0 : i - point)
-                     : TextToFloat(token);
     lastEnd = i;
     if (i == n) {  // ended by the line's end
       out.N = cur;

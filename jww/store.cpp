@@ -129,15 +129,9 @@ void JwwResetAttr() {
   SetStartAttributes();
 }
 
-void JwwAddRef(int32_t kind, int32_t index) {
-  ++Jww.RefCount;
-  Jww.Refs.Grow(Jww.RefCount);
-  Jww.Refs.Set(Jww.RefCount - 1, TJwwEntRef{kind, index});
-}
-
 // --- The read-order list ---------------------------------------------------------
 
-void JwwRefList::Set(int32_t i, TJwwEntRef ref) {
+void JwwRefList::SetFirst(int32_t i, TJwwEntRef ref) {
   const auto at = static_cast<uint32_t>(i);
   TBlock& b = *blocks_[at / JwwTableStep];
   uint16_t& code = b.Code[at % JwwTableStep];
@@ -185,12 +179,42 @@ void JwwRefList::Clear() {
   std::vector<std::pair<int32_t, TJwwEntRef>>().swap(side_);
 }
 
-void JwwFillHead(TJwwEntHead& head) {
-  head.Hhp = Jww.Hhp;
-  head.Lg = Jww.Lg;
-  head.Ly = Jww.Ly;
-  head.Lc = Jww.Lc;
-  head.Lt = Jww.Lt;
-  head.Lw = Jww.Lw;
-  head.Zf = Jww.Zf;
+// --- The line table ---------------------------------------------------------------
+
+int32_t JwwLineTable::Find(int32_t i) const {
+  // The last run whose first line is at most i; run 0 starts at line 0.
+  int32_t lo = 0, hi = runCount_ - 1;
+  while (lo < hi) {
+    const int32_t mid = lo + (hi - lo + 1) / 2;
+    if (runs_[mid].First <= i) {
+      lo = mid;
+    } else {
+      hi = mid - 1;
+    }
+  }
+  return lo;
+}
+
+void JwwLineTable::Seek(int32_t i) const {
+  // The run after the memo's, which the writer reaches next, else a search.
+  int32_t r = memoRun_ + 1;
+  if (!(r < runCount_ && runs_[r].First <= i && (r + 1 == runCount_ || i < runs_[r + 1].First)))
+    r = Find(i);
+  const int32_t end = r + 1 < runCount_ ? runs_[r + 1].First : count_;
+  memoRun_ = r;
+  memo_ = &runs_[r];
+  memoFirst_ = memo_->First;
+  memoSize_ = static_cast<uint32_t>(end - memoFirst_);
+}
+
+void JwwLineTable::Clear() {
+  ends_.Clear();
+  runs_.Clear();
+  count_ = 0;
+  runCount_ = 0;
+  last_ = nullptr;
+  memo_ = nullptr;
+  memoRun_ = 0;
+  memoFirst_ = 0;
+  memoSize_ = 0;
 }

@@ -127,15 +127,3 @@ TJwwFileIo& JwwFileIo();
 // Puts `io` in force; nullptr restores the real files. The caller keeps
 // ownership and keeps `io` alive while it is in force.
 void JwwSetFileIo(TJwwFileIo* io);
-
-// Receives one line of a file, without its line end.
-using JwwLineSink = void (*)(void* context, std::string_view line);
-
-// Reads the file at `path` through JwwFileIo() and hands each line to
-// `sink`. A line ends at LF or CR LF; a CR not followed by LF is dropped; a
-// byte 0x1A ends the file; the last line needs no line end. The file is read
-// in large blocks, and a line may be of any length.
-// False when the file is missing, cannot be opened, or a read fails; after a
-// failed read every line completed before the failure has been handed on, the
-// line cut by it has not.
-bool JwwReadLines(const std::filesystem::path& path, JwwLineSink sink, void* context);

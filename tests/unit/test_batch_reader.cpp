@@ -1,5 +1,5 @@
-// The block reader against the plain reading of the file: each line as
-// JwwReadLines cuts it, handed to JwwParseLine. For the same file both must
+// The block reader against the general path: each line of the file, cut by
+// the reader's line rule, handed to JwwParseLine. For the same file both must
 // leave the same store, field by field, and give the same result, with
 // blocks small enough that lines, CR LF pairs and long lines fall across
 // their edges, and with the reader's own block size (JwwReadFile).
@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "geom/MyFunc.h"
 #include "jww/JwwGaibu.h"
 #include "jww/internal/batch_reader.h"
 #include "jww/internal/file_io.h"
@@ -77,6 +78,55 @@ TEST(TokenizeReals, MatchesTheTokenizerAndTextToFloat) {
   }
 }
 
+// The reader's short decimal against TextToFloat and the syntax it takes:
+// an optional minus, 1 to 15 digits with at most one point, up to a byte
+// that is no digit and no second point. Tokens of 0 to 20 digits and points with now and
+// then another byte, at every offset from a word's start, followed by the
+// bytes that end a token or line; the value is TextToFloat's, bit for bit.
+TEST(ShortDecimalAt, MatchesTextToFloatOnItsSyntax) {
+  std::mt19937 rng(11);
+  const std::string ends[] = {" ", "\n", "\r\n", std::string(1, '\0'), "x", "-", "e5", "\""};
+  for (int round = 0; round < 200000; ++round) {
+    std::string token = rng() % 3 == 0 ? "-" : "";
+    const std::size_t len = rng() % 8 == 0 ? rng() % 21 : rng() % 17;
+    for (std::size_t k = 0; k < len; ++k) {
+      const auto r = rng() % 40;
+      token += r == 0 ? '.' : r == 1 ? "+-e/:"[rng() % 5] : static_cast<char>('0' + rng() % 10);
+    }
+    if (rng() % 2 == 0) token.insert(rng() % (token.size() + 1), ".");
+    const std::string& end = ends[rng() % std::size(ends)];
+    const std::size_t at = rng() % 9;
+    std::string buf = std::string(at, ' ') + token + end + std::string(JwwTokenPad, '\0');
+    // The syntax, byte by byte: the minus, then digits and the first
+    // point, up to the first other byte, which must not be a second point.
+    std::size_t k = at + (buf[at] == '-' ? 1 : 0), digits = 0;
+    bool point = false;
+    for (;; ++k) {
+      if (buf[k] >= '0' && buf[k] <= '9') {
+        ++digits;
+      } else if (buf[k] == '.' && !point) {
+        point = true;
+      } else {
+        break;
+      }
+    }
+    const bool want = digits >= 1 && digits <= 15 && buf[k] != '.';
+    const std::string number = buf.substr(at, k - at);
+    std::size_t i = at;
+    double v = -7;
+    const bool got = JwwShortDecimalAt(buf.data(), i, v);
+    ASSERT_EQ(got, want) << number << " in " << token << end;
+    if (got) {
+      ASSERT_EQ(i, k) << number;
+      const double t = TextToFloat(number);
+      ASSERT_EQ(std::memcmp(&v, &t, sizeof v), 0) << number;
+    } else {
+      ASSERT_EQ(i, at) << number;
+      ASSERT_EQ(v, -7) << number;
+    }
+  }
+}
+
 struct TRead {
   bool Ok = false;
   std::string Store;
@@ -102,8 +152,8 @@ class BlockReader : public ::testing::Test {
   // Each line through JwwParseLine.
   static TRead Serial(const fs::path& p) {
     JwwInit();
-    return Finish(JwwReadLines(
-        p, [](void*, std::string_view line) { JwwParseLine(line); }, nullptr));
+    return Finish(JwwReadBlocks(
+        p, JwwReadBlock, [](void*, std::string_view line) { JwwParseLine(line); }, nullptr));
   }
   // The block reader with blocks of `block` bytes; 0: JwwReadFile.
   static TRead Blocks(const fs::path& p, std::size_t block) {

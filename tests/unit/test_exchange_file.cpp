@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "jww/JwwGaibu.h"
+#include "jww/internal/batch_reader.h"
 #include "jww/internal/file_io.h"
 #include "temp_folder.h"
 
@@ -269,10 +270,12 @@ class FileTest : public ::testing::Test {
   const fs::path dir_ = folder_.Path();
 };
 
-std::vector<std::string> ReadLines(const fs::path& p, bool* ok = nullptr) {
+// The lines of the file as the reader cuts them, read in blocks of `block`.
+std::vector<std::string> ReadLines(const fs::path& p, bool* ok = nullptr,
+                                   std::size_t block = JwwReadBlock) {
   std::vector<std::string> lines;
-  const bool r = JwwReadLines(
-      p,
+  const bool r = JwwReadBlocks(
+      p, block,
       [](void* ctx, std::string_view line) {
         static_cast<std::vector<std::string>*>(ctx)->emplace_back(line);
       },
@@ -312,9 +315,15 @@ TEST_F(FileTest, SplitsLinesAtEveryLineEnd) {
       {"NUL bytes are bytes", std::string("a\0b\n", 4), {std::string("a\0b", 3)}},
   };
   for (const Case& c : cases) {
-    bool ok = false;
-    EXPECT_EQ(ReadLines(Put("in.txt", c.bytes), &ok), c.lines) << c.name;
-    EXPECT_TRUE(ok) << c.name;
+    // Blocks of every size up to past the file, so that each line end
+    // falls on a block's edge somewhere.
+    for (std::size_t block : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{5},
+                              std::size_t{16}, JwwReadBlock}) {
+      bool ok = false;
+      EXPECT_EQ(ReadLines(Put("in.txt", c.bytes), &ok, block), c.lines)
+          << c.name << ", block " << block;
+      EXPECT_TRUE(ok) << c.name << ", block " << block;
+    }
   }
 }
 
@@ -338,11 +347,12 @@ TEST_F(FileTest, SplitsLongLinesAcrossReadBlocks) {
   bytes += "e\n";                    // ...joins the line that goes on
   want.back() += "e";
   add("tail", "");
-  EXPECT_EQ(ReadLines(Put("long.txt", bytes)), want);
+  EXPECT_EQ(ReadLines(Put("long.txt", bytes), nullptr, block), want);
 
   // 0x1A in a later block ends the file in the middle of a long line.
-  EXPECT_EQ(ReadLines(Put("sub.txt", std::string(block + 10, 'x') + "\x1a" + "y\n")),
-            Lines{std::string(block + 10, 'x')});
+  EXPECT_EQ(
+      ReadLines(Put("sub.txt", std::string(block + 10, 'x') + "\x1a" + "y\n"), nullptr, block),
+      Lines{std::string(block + 10, 'x')});
 }
 
 TEST_F(FileTest, ReadFileParsesIntoTheStore) {

@@ -381,7 +381,7 @@ TEST(ExtendToCurve, LargeSelectionGivesTheSegmentRuleInReadOrder) {
     Load(file);
     const TExtendCurve curve{0, 0, 50, 1, 0};
     for (int32_t i = 0; i < Jww.LineCount; ++i) {
-      TJwwEntLine& l = Jww.Lines[i];
+      TJwwLineEnds& l = Jww.Lines.Ends(i);
       ExtendSegment(curve, item, l.X1, l.Y1, l.X2, l.Y2);
     }
     JwwOutLg(Jww.DefLg);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -61,7 +62,7 @@ void Scribble() {
   Jww.Pn = Jww.LcEx = 9;
   Jww.DimLine.X2 = 9;
   Jww.DimLine.Head.Lc = 9;
-  JwwNewEntity(Jww.Lines, Jww.LineCount, JwwKindLine);
+  JwwNewLine();
   JwwNewEntity(Jww.Sgs, Jww.SgCount, JwwKindSg);
   JwwOut("hd");
 }
@@ -193,7 +194,8 @@ TEST_F(Store, NewEntityFillsHeadAndRecordsReadOrder) {
   Jww.Lt = 4;
   Jww.Lw = 7;
   Jww.Zf = 1 | 16;
-  TJwwEntLine& l = JwwNewEntity(Jww.Lines, Jww.LineCount, JwwKindLine);
+  JwwNewLine();
+  const TJwwEntLine l = Jww.Lines[0];
   EXPECT_EQ(l.Head.Hhp, 3);
   EXPECT_EQ(l.Head.Lg, 2);
   EXPECT_EQ(l.Head.Ly, 15);
@@ -206,7 +208,7 @@ TEST_F(Store, NewEntityFillsHeadAndRecordsReadOrder) {
   EXPECT_EQ(Jww.Zf, 0);  // z flags belong to one entity
 
   JwwNewEntity(Jww.Circles, Jww.CircleCount, JwwKindCircle);
-  JwwNewEntity(Jww.Lines, Jww.LineCount, JwwKindLine);
+  JwwNewLine();
   ASSERT_EQ(Jww.RefCount, 3);
   const TJwwEntRef want[] = {{JwwKindLine, 0}, {JwwKindCircle, 0}, {JwwKindLine, 1}};
   for (int i = 0; i < 3; ++i) {
@@ -216,11 +218,11 @@ TEST_F(Store, NewEntityFillsHeadAndRecordsReadOrder) {
 }
 
 TEST_F(Store, TablesGrowInStepsOf1000AndKeepTheirRecords) {
-  for (int i = 0; i < 1000; ++i) JwwNewEntity(Jww.Lines, Jww.LineCount, JwwKindLine).X1 = i;
+  for (int i = 0; i < 1000; ++i) JwwNewLine().X1 = i;
   EXPECT_EQ(Jww.LineCount, 1000);
   EXPECT_EQ(Jww.Lines.Capacity(), 1000);
   EXPECT_EQ(Jww.Refs.Capacity(), 1000);
-  JwwNewEntity(Jww.Lines, Jww.LineCount, JwwKindLine).X1 = 1000;
+  JwwNewLine().X1 = 1000;
   EXPECT_EQ(Jww.LineCount, 1001);
   EXPECT_EQ(Jww.Lines.Capacity(), 2000);
   EXPECT_EQ(Jww.Refs.Capacity(), 2000);
@@ -355,6 +357,95 @@ TEST_F(Store, DoneForgetsTheOddPairsToo) {
   EXPECT_EQ(Jww.Refs[0].Index, 0);
   EXPECT_EQ(Jww.Refs[1].Kind, 0);  // not the old line
   EXPECT_EQ(Jww.Refs[1].Index, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The line table keeps a head and polyline number per run of lines: lines
+// with runs of every length, one line long included, and heads that differ
+// in one field at a time read back as a table of whole records would hold
+// them, looked up forwards, backwards, at random and from a copy's start.
+TEST_F(Store, LineRunsReadBackAsWholeRecords) {
+  std::vector<TJwwEntLine> want;
+  std::mt19937 rng(3);
+  TJwwEntHead head;
+  int32_t pl = 0;
+  for (int i = 0; i < 5000; ++i) {
+    switch (rng() % 12) {
+      case 0:
+        head.Hhp = static_cast<int32_t>(rng() % 3);
+        break;
+      case 1:
+        head.Lg = static_cast<int32_t>(rng() % 3);
+        break;
+      case 2:
+        head.Ly = static_cast<int32_t>(rng() % 3);
+        break;
+      case 3:
+        head.Lc = static_cast<int32_t>(rng() % 3) - 1;
+        break;
+      case 4:
+        head.Lt = static_cast<int32_t>(rng() % 3);
+        break;
+      case 5:
+        head.Lw = static_cast<int32_t>(rng() % 3);
+        break;
+      case 6:
+        head.Zf = static_cast<int32_t>(rng() % 3);
+        break;
+      case 7:
+        pl = static_cast<int32_t>(rng() % 3);
+        break;
+      default:
+        break;  // the same run goes on
+    }
+    TJwwEntLine l;
+    l.Head = head;
+    l.Pl = pl;
+    l.X1 = i, l.Y1 = -i, l.X2 = i + 0.5, l.Y2 = i * 3;
+    want.push_back(l);
+    JwwAddLine(head, pl) = TJwwLineEnds{l.X1, l.Y1, l.X2, l.Y2};
+  }
+  ASSERT_EQ(Jww.LineCount, 5000);
+  EXPECT_EQ(Jww.Lines.Capacity(), 5000);
+  EXPECT_LT(Jww.Lines.RunCount(), 5000);
+  EXPECT_GT(Jww.Lines.RunCount(), 500);
+  auto same = [&](int32_t i) {
+    const TJwwEntLine got = Jww.Lines[i];
+    const TJwwEntLine& w = want[static_cast<std::size_t>(i)];
+    EXPECT_EQ(got.Head, w.Head) << i;
+    EXPECT_EQ(Jww.Lines.Head(i), w.Head) << i;
+    EXPECT_EQ(got.Pl, w.Pl) << i;
+    EXPECT_EQ(Jww.Lines.Pl(i), w.Pl) << i;
+    EXPECT_EQ(got.X1, w.X1) << i;
+    EXPECT_EQ(got.Y1, w.Y1) << i;
+    EXPECT_EQ(got.X2, w.X2) << i;
+    EXPECT_EQ(got.Y2, w.Y2) << i;
+    EXPECT_EQ(Jww.Refs[i].Kind, JwwKindLine) << i;
+    EXPECT_EQ(Jww.Refs[i].Index, i) << i;
+  };
+  for (int32_t i = 0; i < 5000; ++i) same(i);
+  for (int32_t i = 4999; i >= 0; --i) same(i);
+  for (int k = 0; k < 5000; ++k) same(static_cast<int32_t>(rng() % 5000));
+  // The ends move in place; the head and group stay.
+  Jww.Lines.Ends(7).X2 = 99;
+  want[7].X2 = 99;
+  same(7);
+  // A line added after look-ups joins or ends the last run.
+  JwwAddLine(head, pl);
+  JwwAddLine(head, pl + 1);
+  TJwwEntLine l;
+  l.Head = head;
+  l.Pl = pl;
+  want.push_back(l);
+  l.Pl = pl + 1;
+  want.push_back(l);
+  for (int32_t i = 4990; i < 5002; ++i) same(i);
+  Jww.Lines.Clear();
+  EXPECT_EQ(Jww.Lines.Capacity(), 0);
+  EXPECT_EQ(Jww.Lines.RunCount(), 0);
 }
 
 }  // namespace

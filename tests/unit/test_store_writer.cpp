@@ -32,11 +32,8 @@ const std::string& FontF() {
 }
 
 // Entities stored the way the reader stores them.
-TJwwEntLine& AddLine(int32_t pl, double x1, double y1, double x2, double y2,
-                     TJwwEntHead h = Head()) {
-  auto& e = JwwNewEntity(Jww.Lines, Jww.LineCount, JwwKindLine);
-  e.Head = h, e.Pl = pl, e.X1 = x1, e.Y1 = y1, e.X2 = x2, e.Y2 = y2;
-  return e;
+void AddLine(int32_t pl, double x1, double y1, double x2, double y2, TJwwEntHead h = Head()) {
+  JwwAddLine(h, pl) = TJwwLineEnds{x1, y1, x2, y2};
 }
 TJwwEntCircle& AddCircle(double x, double y, double r, TJwwEntHead h = Head()) {
   auto& e = JwwNewEntity(Jww.Circles, Jww.CircleCount, JwwKindCircle);

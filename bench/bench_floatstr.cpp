@@ -1,4 +1,6 @@
-// JwwFloatStr against snprintf("%.15g") and std::to_chars (shortest form) on
+// The number format as the record writers use it (JwwPutFloat, JwwFloatStr's
+// text built in whole words) against snprintf("%.15g") and std::to_chars
+// (shortest form) on
 // the same values, and TextToFloat against std::from_chars on the texts that
 // JwwFloatStr writes for them, in five populations:
 //   short:   typical drawing coordinates (123.456, 1000, 0.5, -42.25);
@@ -157,12 +159,12 @@ const std::vector<std::string>& Texts(int which) {
 }
 
 const char* const kPopName[kPopulations] = {"short", "precise", "geom", "mix", "every"};
-const char* const kMethodName[3] = {"JwwFloatStr", "snprintf_15g", "to_chars_shortest"};
+const char* const kMethodName[3] = {"JwwPutFloat", "snprintf_15g", "to_chars_shortest"};
 
 inline std::size_t Format(int method, double x, char* buf) {
   switch (method) {
     case 0:
-      return JwwFloatStr(x, buf);
+      return JwwPutFloat(x, buf);
     case 1:
       return static_cast<std::size_t>(std::snprintf(buf, 32, "%.15g", x));
     default:
@@ -230,11 +232,11 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
-    std::printf("\n%-8s %14s %14s %14s %12s %12s\n", "values", "JwwFloatStr", "snprintf",
+    std::printf("\n%-8s %14s %14s %14s %12s %12s\n", "values", "JwwPutFloat", "snprintf",
                 "to_chars", "/to_chars", "snprintf/");
     for (const char* pop : kPopName) {
       const std::string p(pop);
-      const double j = ns_[p + "/JwwFloatStr"], s = ns_[p + "/snprintf_15g"],
+      const double j = ns_[p + "/JwwPutFloat"], s = ns_[p + "/snprintf_15g"],
                    t = ns_[p + "/to_chars_shortest"];
       if (j <= 0) continue;
       std::printf("%-8s %11.1f ns %11.1f ns %11.1f ns %12.2f %12.1f\n", pop, j, s, t,
@@ -256,10 +258,11 @@ class RatioReporter : public benchmark::ConsoleReporter {
 // Fast and exact paths must agree on every value; returns the mismatches.
 long Verify(const std::vector<double>& v) {
   long bad = 0;
-  char a[32], b[32];
+  char a[32], b[32], c[32];
   for (double x : v) {
     const std::size_t na = JwwFloatStr(x, a), nb = JwwFloatStrExact(x, b);
-    if (na != nb || std::memcmp(a, b, na) != 0) {
+    const std::size_t nc = JwwPutFloat(x, c);
+    if (na != nb || std::memcmp(a, b, na) != 0 || nc != nb || std::memcmp(c, b, nc) != 0) {
       if (++bad <= 5) {
         std::fprintf(stderr, "mismatch at %a: %.*s vs %.*s\n", x, static_cast<int>(na), a,
                      static_cast<int>(nb), b);

@@ -482,30 +482,25 @@ class JwwRefList {
 // ---------------------------------------------------------------------------
 // The output line list: entries of at most 255 bytes in append order.
 //
-// Held as one byte stream (a length byte and the entry's bytes, in blocks of
-// 1 MiB so that growing never copies), not a string per entry. Capacity()
-// follows the 1000-entry growth rule of the tables.
+// Held as the exchange file's own bytes, in blocks of 1 MiB so that growing
+// never copies: each entry and CR LF, except that an entry ending in a
+// double quote is joined with the entry after it (the pair ends in CR LF),
+// and the last entry of the list ends the file without a line end when it
+// is such a first half. Each entry's length, for Entry and ForEach, is one
+// byte at the block's other end, the lengths growing down towards the
+// bytes. So the file is the blocks' bytes one after the other, and no entry
+// is copied again on its way to the file. Capacity() follows the
+// 1000-entry growth rule of the tables.
 //
 // A list may hand its full blocks to a sink as it fills them (the file
 // writer's, once JwwOutTarget named the file): their entries then leave the
 // list, which keeps one block, and Count() still counts them. A sink that
 // refuses a block leaves the list holding everything from then on.
-//
-// A list can also take over the whole content of another list as one piece
-// (TakePiece, AppendPiece): the store writer formats chunks of entities on
-// other threads into lists of their own and appends them in order, which
-// gives exactly the entries and the counts of appending them one by one.
-struct TJwwOutPiece {
-  std::unique_ptr<unsigned char[]> Bytes;  // the entries as the list holds them
-  std::size_t Size = 0;                    // bytes used
-  int32_t Count = 0;                       // entries
-};
-
 class TJwwOutSink {
  public:
-  // Takes the entries held in `bytes` (length byte, then the entry's bytes,
-  // one after the other). False: the list keeps them and holds on.
-  virtual bool Take(const unsigned char* bytes, std::size_t size) = 0;
+  // Takes the file's bytes of the entries of one block. False: the list
+  // keeps them and holds on.
+  virtual bool Take(const char* bytes, std::size_t size) = 0;
   // The list was emptied: what was taken before is void.
   virtual void Cleared() = 0;
 
@@ -515,8 +510,12 @@ class TJwwOutSink {
 
 class JwwOutList {
  public:
+  // Bytes that Open may be asked for.
+  static constexpr std::size_t kMaxOpen = 1024;
+
   JwwOutList() = default;
-  JwwOutList(JwwOutList&&) = default;
+  // Takes over the other one's entries and sink; the other is left empty.
+  JwwOutList(JwwOutList&& other) noexcept { *this = std::move(other); }
   // Empties this list first (its sink learns of it), then takes over the
   // other one's entries and sink.
   JwwOutList& operator=(JwwOutList&& other) noexcept;
@@ -525,20 +524,29 @@ class JwwOutList {
   int32_t Capacity() const { return capacity_; }
   // Entries handed to the sink and no longer held: 0 .. Gone() - 1.
   int32_t Gone() const { return gone_; }
-  // Appends one entry; `text` must already be at most 255 bytes. Inline for
-  // the common case, an entry that fits the current block.
+  // Appends one entry; `text` must already be at most 255 bytes (more is
+  // cut at 255). Inline for the common case, an entry that fits the
+  // current block. `text` may lie in this list's last block: when that
+  // block went to the sink and is reused from its start, the new entry may
+  // overlap it, hence memmove. (Earlier blocks are released then.)
   void Append(std::string_view text) {
     const std::size_t n = text.size() < JwwMaxEntry ? text.size() : JwwMaxEntry;
-    if (n + 1 > room_) {
-      AppendInNewBlock(text.substr(0, n));
-      return;
-    }
-    unsigned char* p = blocks_.back().get() + used_.back();
-    p[0] = static_cast<unsigned char>(n);
-    if (n != 0) std::memcpy(p + 1, text.data(), n);
-    used_.back() += n + 1;
-    room_ -= n + 1;
-    if (++count_ % JwwTableStep == 1) capacity_ = count_ + JwwTableStep - 1;
+    char* p = Open(n);
+    if (n != 0) std::memmove(p, text.data(), n);
+    Put(p, n);
+  }
+  // An entry written straight into the list: Open(max) gives room for `max`
+  // (at most kMaxOpen) bytes, the caller writes the entry's bytes there and
+  // calls Commit with their number, at most `max`, before anything else
+  // touches the list. The entry is what Append of those bytes, cut as
+  // JwwOut cuts a longer text, would give.
+  char* Open(std::size_t max) {
+    if (max + 3 > static_cast<std::size_t>(sizeAt_ - at_)) NewBlock();
+    return at_;
+  }
+  void Commit(std::size_t n) {
+    if (n > JwwMaxEntry) n = CutOpen(n);
+    Put(at_, n);
   }
   void Clear();
   // Entry i, Gone() <= i < Count() (empty otherwise). Walks the list: meant
@@ -548,28 +556,68 @@ class JwwOutList {
   // false.
   template <class F>
   bool ForEach(F&& f) const;
+  // Calls f(bytes, size) with the file's bytes of each block held, in
+  // order; stops early when f returns false.
+  template <class F>
+  bool ForEachBlock(F&& f) const;
 
   // From now on full blocks go to `sink` (null: held again). The entries
   // already held go at the next full block.
   void SetSink(TJwwOutSink* sink) { sink_ = sink; }
   TJwwOutSink* Sink() const { return sink_; }
 
-  // Moves every entry out as one piece of exactly their size and empties
-  // the list; its first block stays allocated for the next entries.
-  TJwwOutPiece TakePiece();
-  // Appends the entries of a piece, in their order, as if appended one by one.
-  void AppendPiece(TJwwOutPiece&& piece);
-
  private:
-  void AppendInNewBlock(std::string_view text);
+  static constexpr std::size_t kBlockSize = 1u << 20;
+  struct TBlock {
+    std::unique_ptr<char[]> Bytes;  // kBlockSize bytes
+    std::size_t Used = 0;           // file bytes, from the front
+    std::size_t Count = 0;          // entries; their lengths are the last bytes, first at the end
+    int32_t First = 0;              // index of its first entry
+    bool Joining = false;           // the entry before its first is a join's first half
+  };
+
+  // The entry of n bytes at p = at_: its length, its line end, the counts.
+  // A join's first half ends in a double quote and has no line end; the
+  // entry after it always has one. CR LF is stored after every entry (Open
+  // left room for it and the length byte) and counted only where it
+  // belongs.
+  void Put(const char* p, std::size_t n) {
+    *--sizeAt_ = static_cast<char>(n);
+    const bool quote = n != 0 && p[n - 1] == '"';
+    const bool lineEnd = joining_ || !quote;
+    joining_ = !joining_ && quote;
+    at_[n] = '\r';
+    at_[n + 1] = '\n';
+    at_ += n + (lineEnd ? 2 : 0);
+    if (++count_ % JwwTableStep == 1) capacity_ = count_ + JwwTableStep - 1;
+  }
+  // Makes room for an entry of kMaxOpen bytes, its line end and its length:
+  // the full blocks go to the sink, or a new block is added.
+  void NewBlock();
+  // The length JwwCutLength gives the n > 255 bytes at at_.
+  std::size_t CutOpen(std::size_t n) const;
+  // The file bytes and the entries of block b (the last one's are kept in
+  // at_ and sizeAt_).
+  std::size_t UsedOf(std::size_t b) const {
+    return b + 1 == blocks_.size() ? static_cast<std::size_t>(at_ - blocks_[b].Bytes.get())
+                                   : blocks_[b].Used;
+  }
+  std::size_t CountOf(std::size_t b) const {
+    return b + 1 == blocks_.size()
+               ? static_cast<std::size_t>(blocks_[b].Bytes.get() + kBlockSize - sizeAt_)
+               : blocks_[b].Count;
+  }
+  // The length of entry j of a block.
+  static std::size_t SizeIn(const TBlock& b, std::size_t j) {
+    return static_cast<unsigned char>(b.Bytes[kBlockSize - 1 - j]);
+  }
   // Hands every held block to the sink; false when it refused them.
   bool Spill();
 
-  static constexpr std::size_t kBlockSize = 1u << 20;
-  std::vector<std::unique_ptr<unsigned char[]>> blocks_;
-  std::vector<std::size_t> used_;  // bytes used in each block
-  std::vector<int32_t> first_;     // index of the first entry in each block
-  std::size_t room_ = 0;           // bytes free in the last block
+  std::vector<TBlock> blocks_;
+  char* at_ = nullptr;      // the next file byte of the last block
+  char* sizeAt_ = nullptr;  // its last length written; the room is sizeAt_ - at_
+  bool joining_ = false;    // the last entry is a join's first half
   int32_t count_ = 0;
   int32_t capacity_ = 0;
   int32_t gone_ = 0;
@@ -577,9 +625,36 @@ class JwwOutList {
 };
 
 // ---------------------------------------------------------------------------
-// The drawing store
+// The attribute state: the values that the attribute records compare
+// against and set, one struct for every holder of them. While reading they
+// are the current attributes, which new records take; after JwwResetAttr
+// they are what the writer last emitted (see TJwwWriter). The initial
+// values are the start values that reading and writing begin from.
+struct TJwwAttrs {
+  int32_t Lg = 0, Ly = 0, Lc = 1, Lt = 1, Lw = 0;
+  int32_t Cn = 1;
+  double CnW = 2.0, CnH = 2.0, CnD = 0.0;  // the free style's size, with Cn 0
+  int32_t CnC = 1;
+  int32_t Cc = 0;
+  std::string Font{JwwDefaultFont};
+  int32_t Pn = 1;
+  int32_t LcEx = 0;
+  // Per attribute (JwwAttrLg ...): its next record is emitted whatever its
+  // value.
+  bool AttrUnset[JwwAttrCount] = {};
 
-struct TJwwStore {
+  // The values to their start values; the flags stay.
+  void SetStart() {
+    TJwwAttrs start;
+    std::memcpy(start.AttrUnset, AttrUnset, sizeof AttrUnset);
+    *this = std::move(start);
+  }
+};
+
+// ---------------------------------------------------------------------------
+// The drawing store: the attribute state, the header values and the tables.
+
+struct TJwwStore : TJwwAttrs {
   // Header values
   std::string FileName;
   double Hk = 0;
@@ -600,23 +675,13 @@ struct TJwwStore {
   double DefCnW = 2.0, DefCnH = 2.0, DefCnD = 0.0;
   int32_t DefCnC = 1;
   std::string DefFont;
-  bool AttrUnset[JwwAttrCount] = {};
 
-  // Current attributes and reader state; after JwwResetAttr, the writer's
-  // last emitted state
+  // Reader state beside the attributes (TJwwAttrs)
   int32_t Hhp = 0;
-  int32_t Lg = 0, Ly = 0, Lc = 1, Lt = 1, Lw = 0;
-  int32_t Cn = 1;
-  double CnW = 2.0, CnH = 2.0, CnD = 0.0;
-  int32_t CnC = 1;
-  int32_t Cc = 0;
-  std::string Font;
   int32_t Zf = 0;
   int32_t PlCount = 0;
   bool InPl = false;
   bool InMsg = false;
-  int32_t Pn = 1;
-  int32_t LcEx = 0;
   TJwwEntLine DimLine;
 
   // Entities in read order, and the tables
@@ -808,10 +873,9 @@ std::string JwwHexStr(int32_t v);
 // a writer and appends to its list; every entity record appends to a list.
 // Both are the drawing store's unless the caller names others (tests).
 struct TJwwWriter {
-  // The attribute fields last emitted (Lg, Ly, Lc, Lt, Lw, Cn, CnW, CnH,
-  // CnD, CnC, Cc, Font, Pn, LcEx and AttrUnset) are read and set here; the
-  // defaults and the tables are always the drawing store's.
-  TJwwStore* State = nullptr;
+  // The attribute state last emitted is read and set here; the defaults and
+  // the tables are always the drawing store's.
+  TJwwAttrs* State = nullptr;
   // Where the records go. Null: nothing is formatted or appended, only the
   // attribute fields change.
   JwwOutList* Out = nullptr;
@@ -931,13 +995,26 @@ void JwwWriteSg(int32_t index, int32_t OvLg, int32_t OvLy, int32_t OvLc, int32_t
 template <class F>
 bool JwwOutList::ForEach(F&& f) const {
   for (std::size_t b = 0; b < blocks_.size(); ++b) {
-    const unsigned char* p = blocks_[b].get();
-    const unsigned char* end = p + used_[b];
-    while (p < end) {
-      std::size_t n = *p++;
-      if (!f(std::string_view(reinterpret_cast<const char*>(p), n))) return false;
-      p += n;
+    const TBlock& block = blocks_[b];
+    const char* p = block.Bytes.get();
+    bool joining = block.Joining;
+    const std::size_t count = CountOf(b);
+    for (std::size_t j = 0; j < count; ++j) {
+      const std::size_t n = SizeIn(block, j);
+      if (!f(std::string_view(p, n))) return false;
+      const bool quote = n != 0 && p[n - 1] == '"';
+      p += n + (joining || !quote ? 2 : 0);
+      joining = !joining && quote;
     }
+  }
+  return true;
+}
+
+template <class F>
+bool JwwOutList::ForEachBlock(F&& f) const {
+  for (std::size_t b = 0; b < blocks_.size(); ++b) {
+    const std::size_t used = UsedOf(b);
+    if (used != 0 && !f(static_cast<const char*>(blocks_[b].Bytes.get()), used)) return false;
   }
   return true;
 }

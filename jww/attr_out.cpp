@@ -1,13 +1,13 @@
 // Attribute output records: layer group, layer, colour, line type, width,
 // text style, "cc", font, point colour, extended colour and the z flags.
 //
-// The writer's attribute fields (the store's own, or a test's: see
-// TJwwWriter) hold the value last emitted; a record is
+// The writer's attribute state (a TJwwAttrs: the store's own, or another
+// one: see TJwwWriter) holds the value last emitted; a record is
 // appended only when its value changes or its AttrUnset flag asks for it, so
 // a run of entities with the same attributes costs no output. The defaults
-// are always the store's. Every record is built in a stack buffer and
-// appended with one JwwOut call; a writer without a list only updates the
-// fields.
+// are always the store's. A keyword-and-number record is written in place
+// in the list's block; the others are built in a stack buffer and appended
+// with one JwwOut call. A writer without a list only updates the fields.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -17,14 +17,14 @@
 
 namespace {
 
-// Appends keyword + number (decimal or hexadecimal) as one entry.
+// Appends keyword + number (decimal or hexadecimal) as one entry, written
+// straight into the list (at most 2 + 11 bytes).
 void OutKeyInt(TJwwWriter& w, const char (&key)[3], int32_t v, bool hex) {
   if (!w.Out) return;
-  char buf[16];
-  buf[0] = key[0];
-  buf[1] = key[1];
-  std::size_t n = 2 + (hex ? JwwHexStr(v, buf + 2) : JwwIntStr(v, buf + 2));
-  JwwOut(*w.Out, std::string_view(buf, n));
+  char* p = w.Out->Open(16);
+  p[0] = key[0];
+  p[1] = key[1];
+  w.Out->Commit(2 + (hex ? JwwHexStr(v, p + 2) : JwwIntStr(v, p + 2)));
 }
 
 void OutFontRecord(JwwOutList& out, std::string_view name) {
@@ -61,7 +61,7 @@ int32_t JwwMapLt(int32_t n) {
 }
 
 void JwwOutLg(int32_t v, TJwwWriter& w) {
-  TJwwStore& s = *w.State;
+  TJwwAttrs& s = *w.State;
   if (!s.AttrUnset[JwwAttrLg] && v == s.Lg) return;
   OutKeyInt(w, "lg", v, true);
   s.Lg = v;
@@ -72,7 +72,7 @@ void JwwOutLg(int32_t v, TJwwWriter& w) {
 }
 
 void JwwOutLy(int32_t v, TJwwWriter& w) {
-  TJwwStore& s = *w.State;
+  TJwwAttrs& s = *w.State;
   if (!s.AttrUnset[JwwAttrLy] && v == s.Ly) return;
   OutKeyInt(w, "ly", v, true);
   s.Ly = v;
@@ -80,7 +80,7 @@ void JwwOutLy(int32_t v, TJwwWriter& w) {
 }
 
 void JwwOutLc(int32_t v, int32_t map, TJwwWriter& w) {
-  TJwwStore& s = *w.State;
+  TJwwAttrs& s = *w.State;
   if (map == 1) v = JwwMapLc(v);
   if (!s.AttrUnset[JwwAttrLc] && v == s.Lc) return;
   OutKeyInt(w, "lc", v, false);
@@ -92,7 +92,7 @@ void JwwOutLc(int32_t v, int32_t map, TJwwWriter& w) {
 }
 
 void JwwOutLt(int32_t v, int32_t map, TJwwWriter& w) {
-  TJwwStore& s = *w.State;
+  TJwwAttrs& s = *w.State;
   if (map == 1) v = JwwMapLt(v);
   if (!s.AttrUnset[JwwAttrLt] && v == s.Lt) return;
   OutKeyInt(w, "lt", v, false);
@@ -101,7 +101,7 @@ void JwwOutLt(int32_t v, int32_t map, TJwwWriter& w) {
 }
 
 void JwwOutLw(int32_t v, TJwwWriter& w) {
-  TJwwStore& s = *w.State;
+  TJwwAttrs& s = *w.State;
   if (v == -1) v = Jww.DefLw;
   if (v < 0 || v > 30000) v = 0;
   if (!s.AttrUnset[JwwAttrLw] && v == s.Lw) return;
@@ -111,7 +111,7 @@ void JwwOutLw(int32_t v, TJwwWriter& w) {
 }
 
 void JwwOutCn(int32_t n, int32_t c, int32_t map, double wd, double h, double d, TJwwWriter& w) {
-  TJwwStore& s = *w.State;
+  TJwwAttrs& s = *w.State;
   if (map == 1) c = JwwMapLc(c);
   if (n < 0 || n > 10) {
     n = Jww.DefCn;
@@ -151,7 +151,7 @@ void JwwOutCn(int32_t n, int32_t c, int32_t map, double wd, double h, double d, 
 }
 
 void JwwOutCc(int32_t v, TJwwWriter& w) {
-  TJwwStore& s = *w.State;
+  TJwwAttrs& s = *w.State;
   if (v < 0 || v > 8) v = 0;
   if (!s.AttrUnset[JwwAttrCc] && v == s.Cc) return;
   OutKeyInt(w, "cc", v, false);
@@ -160,7 +160,7 @@ void JwwOutCc(int32_t v, TJwwWriter& w) {
 }
 
 void JwwOutFont(std::string_view name, TJwwWriter& w) {
-  TJwwStore& s = *w.State;
+  TJwwAttrs& s = *w.State;
   if (name.empty() || name == "<>") name = Jww.DefFont;
   if (!s.AttrUnset[JwwAttrFont] && name == s.Font) return;
   if (w.Out) OutFontRecord(*w.Out, name);
@@ -169,7 +169,7 @@ void JwwOutFont(std::string_view name, TJwwWriter& w) {
 }
 
 void JwwOutPn(int32_t v, int32_t map, TJwwWriter& w) {
-  TJwwStore& s = *w.State;
+  TJwwAttrs& s = *w.State;
   if (map == 1) v = JwwMapLc(v);
   if (!s.AttrUnset[JwwAttrPn] && v == s.Pn) return;
   OutKeyInt(w, "pn", v, false);
@@ -178,7 +178,7 @@ void JwwOutPn(int32_t v, int32_t map, TJwwWriter& w) {
 }
 
 void JwwOutLcEx(int32_t v, TJwwWriter& w) {
-  TJwwStore& s = *w.State;
+  TJwwAttrs& s = *w.State;
   if (v < 0 || v > 16777215) v = 0;
   if (!s.AttrUnset[JwwAttrLc] && s.Lc == 10 && !s.AttrUnset[JwwAttrLc10] && v == s.LcEx) return;
   char buf[16];

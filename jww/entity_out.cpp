@@ -4,52 +4,63 @@
 // Each routine writes its values in the order in which the reader takes them
 // back, so a record read and written unchanged comes out the same with its
 // numbers re-formatted. A degenerate entity (tolerance JwwCoordEps) gives no
-// record; whatever the caller emitted before it stays. Records are built in a
-// stack buffer and appended with one JwwOut call: nothing is allocated per
-// record.
+// record; whatever the caller emitted before it stays. Records are put
+// together in place in the output list's block (see Record): nothing is
+// allocated or copied per record.
 #include <cmath>
 #include <cstring>
 
 #include "geom/MyFunc.h"
 #include "jww/JwwGaibu.h"
+#include "number_format.h"
 #include "writer.h"
 
 namespace {
 
-// One record under construction. Nine values of at most 32 bytes each plus a
-// keyword fit with room to spare.
+// One record under construction, written straight into the output list
+// (JwwOutList::Open and Commit): nothing between the record's first byte and
+// its place in the file is copied. Nine values of at most 32 bytes each plus
+// a keyword fit with room to spare; an entry longer than 255 bytes, which no
+// record reaches, would be cut as JwwOut cuts it. A record is put together
+// and committed before anything else is appended.
 class Record {
  public:
-  explicit Record(std::string_view key) {
-    std::memcpy(buf_, key.data(), key.size());
+  static constexpr std::size_t kMax = 16 + 9 * 34;
+  static_assert(kMax <= JwwOutList::kMaxOpen);
+
+  explicit Record(JwwOutList& out, std::string_view key = {}) : out_(out), p_(out.Open(kMax)) {
+    if (!key.empty()) std::memcpy(p_, key.data(), key.size());
     n_ = key.size();
   }
-  Record() = default;
-  Record& Num(double v) {
+  // The reals of a record, all at once (JwwPutFloats); the scratch bytes
+  // past the last one lie inside kMax.
+  template <std::size_t N>
+  Record& Nums(const double (&v)[N]) {
+    static_assert(N <= kJwwPutFloatsMax);
     Sep();
-    n_ += JwwFloatStr(v, buf_ + n_);
+    n_ += JwwPutFloatsOf<N>(v, p_ + n_);
     return *this;
   }
   Record& Int(int32_t v) {
     Sep();
-    n_ += JwwIntStr(v, buf_ + n_);
+    n_ += JwwIntStr(v, p_ + n_);
     return *this;
   }
   // Ends a text header: a blank and the double quote that puts the string,
   // the next entry, on the same line of the file.
   Record& Quote() {
-    buf_[n_++] = ' ';
-    buf_[n_++] = '"';
+    p_[n_++] = ' ';
+    p_[n_++] = '"';
     return *this;
   }
-  std::string_view View() const { return {buf_, n_}; }
-  void Out(JwwOutList& out) const { JwwOut(out, View()); }
+  void Out() { out_.Commit(n_); }
 
  private:
   void Sep() {
-    if (n_ > 0) buf_[n_++] = ' ';
+    if (n_ > 0) p_[n_++] = ' ';
   }
-  char buf_[16 + 9 * 34];
+  JwwOutList& out_;
+  char* p_;
   std::size_t n_ = 0;
 };
 
@@ -90,7 +101,7 @@ bool Blank(std::string_view text) {
 
 void OutSolidC(JwwOutList& out, std::string_view key, int32_t code, double x, double y, double r,
                double flat, double v5, double v6, double v7) {
-  Record(key).Num(x).Num(y).Num(r).Num(flat).Num(v5).Num(v6).Num(v7).Int(code).Out(out);
+  Record(out, key).Nums({x, y, r, flat, v5, v6, v7}).Int(code).Out();
 }
 
 bool SolidROk(double r, double flat) {
@@ -100,7 +111,7 @@ bool SolidROk(double r, double flat) {
 void OutSolidR2(JwwOutList& out, std::string_view key, double x, double y, double r, double flat,
                 double v5, double v6, double v7, double r2) {
   if (!SolidROk(r, flat) || !(r2 > JwwCoordEps) || !(r2 < r - JwwCoordEps)) return;
-  Record(key).Num(x).Num(y).Num(r).Num(flat).Num(v5).Num(v6).Num(v7).Num(r2).Out(out);
+  Record(out, key).Nums({x, y, r, flat, v5, v6, v7, r2}).Out();
 }
 
 }  // namespace
@@ -110,7 +121,7 @@ void OutSolidR2(JwwOutList& out, std::string_view key, double x, double y, doubl
 
 void JwwOutLine(double x1, double y1, double x2, double y2, JwwOutList& out) {
   if (Coincide(x1, y1, x2, y2)) return;
-  Record().Num(x1).Num(y1).Num(x2).Num(y2).Out(out);
+  Record(out).Nums({x1, y1, x2, y2}).Out();
 }
 
 void JwwOutPl() {
@@ -122,24 +133,24 @@ void JwwOutPlEnd() {
 }
 
 void JwwOutPoint(double x, double y, JwwOutList& out) {
-  Record("pt").Num(x).Num(y).Out(out);
+  Record(out, "pt").Nums({x, y}).Out();
 }
 
 void JwwOutPointEx(int32_t code, double x, double y, double factor, double param, JwwOutList& out) {
   if (code < -7 || code > 11) code = -3;
   if (Tiny(factor)) factor = 1;
-  Record("pt").Num(x).Num(y).Num(factor).Num(param).Int(code).Out(out);
+  Record(out, "pt").Nums({x, y, factor, param}).Int(code).Out();
 }
 
 void JwwOutCircle(double x, double y, double r, JwwOutList& out) {
   if (!(r > JwwCoordEps)) return;
-  Record("ci").Num(x).Num(y).Num(r).Out(out);
+  Record(out, "ci").Nums({x, y, r}).Out();
 }
 
 void JwwOutArc(double x, double y, double r, double ang1, double ang2, double flat, double tilt,
                JwwOutList& out) {
   if (!(r > JwwCoordEps) || Tiny(flat)) return;
-  Record("ci").Num(x).Num(y).Num(r).Num(ang1).Num(ang2).Num(flat).Num(tilt).Out(out);
+  Record(out, "ci").Nums({x, y, r, ang1, ang2, flat, tilt}).Out();
 }
 
 // ---------------------------------------------------------------------------
@@ -149,7 +160,7 @@ void JwwOutText(int32_t kind, std::string_view text, double x, double y, double 
                 JwwOutList& out) {
   if (Tiny(dx) && Tiny(dy)) return;
   if (Blank(text)) return;
-  Record(TextKeyword(kind)).Num(x).Num(y).Num(dx).Num(dy).Quote().Out(out);
+  Record(out, TextKeyword(kind)).Nums({x, y, dx, dy}).Quote().Out();
   JwwOut(out, text);
 }
 
@@ -158,8 +169,8 @@ void JwwOutDim(std::string_view text, double x1, double y1, double x2, double y2
   if (Coincide(x1, y1, x2, y2)) return;
   if (Tiny(tdx) && Tiny(tdy)) return;
   JwwOut(out, "msg");
-  Record().Num(x1).Num(y1).Num(x2).Num(y2).Out(out);
-  Record("cs").Num(tx).Num(ty).Num(tdx).Num(tdy).Quote().Out(out);
+  Record(out).Nums({x1, y1, x2, y2}).Out();
+  Record(out, "cs").Nums({tx, ty, tdx, tdy}).Quote().Out();
   if (!Blank(text)) {
     JwwOut(out, text);
     return;
@@ -176,12 +187,12 @@ void JwwOutDim(std::string_view text, double x1, double y1, double x2, double y2
 
 void JwwOutSl2(double x1, double y1, double x2, double y2, JwwOutList& out) {
   if (Coincide(x1, y1, x2, y2)) return;
-  Record("sl").Num(x1).Num(y1).Num(x2).Num(y2).Out(out);
+  Record(out, "sl").Nums({x1, y1, x2, y2}).Out();
 }
 
 void JwwOutSl3(double x1, double y1, double x2, double y2, double x3, double y3, JwwOutList& out) {
   if (Coincide(x1, y1, x2, y2) || Coincide(x2, y2, x3, y3) || Coincide(x3, y3, x1, y1)) return;
-  Record("sl").Num(x1).Num(y1).Num(x2).Num(y2).Num(x3).Num(y3).Out(out);
+  Record(out, "sl").Nums({x1, y1, x2, y2, x3, y3}).Out();
 }
 
 void JwwOutSl4(double x1, double y1, double x2, double y2, double x3, double y3, double x4,
@@ -194,7 +205,7 @@ void JwwOutSl4(double x1, double y1, double x2, double y2, double x3, double y3,
   if (Coincide(x2, y2, x3, y3)) return JwwOutSl3(x1, y1, x2, y2, x4, y4, out);
   if (Coincide(x2, y2, x4, y4)) return;
   if (Coincide(x3, y3, x4, y4)) return JwwOutSl3(x1, y1, x2, y2, x3, y3, out);
-  Record("sl").Num(x1).Num(y1).Num(x2).Num(y2).Num(x3).Num(y3).Num(x4).Num(y4).Out(out);
+  Record(out, "sl").Nums({x1, y1, x2, y2, x3, y3, x4, y4}).Out();
 }
 
 void JwwOutSc(int32_t code, double x, double y, double r, double flat, double v5, double v6,

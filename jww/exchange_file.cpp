@@ -400,9 +400,10 @@ JwwOutList& JwwOutList::operator=(JwwOutList&& other) noexcept {
   if (this != &other) {
     Clear();
     blocks_ = std::move(other.blocks_);
-    used_ = std::move(other.used_);
-    first_ = std::move(other.first_);
-    room_ = std::exchange(other.room_, 0);
+    other.blocks_.clear();
+    at_ = std::exchange(other.at_, nullptr);
+    sizeAt_ = std::exchange(other.sizeAt_, nullptr);
+    joining_ = std::exchange(other.joining_, false);
     count_ = std::exchange(other.count_, 0);
     capacity_ = std::exchange(other.capacity_, 0);
     gone_ = std::exchange(other.gone_, 0);
@@ -413,14 +414,13 @@ JwwOutList& JwwOutList::operator=(JwwOutList&& other) noexcept {
 
 bool JwwOutList::Spill() {
   for (std::size_t b = 0; b < blocks_.size(); ++b) {
-    if (used_[b] == 0) continue;
-    if (!sink_->Take(blocks_[b].get(), used_[b])) {
+    const std::size_t used = UsedOf(b);
+    if (used == 0) continue;
+    if (!sink_->Take(blocks_[b].Bytes.get(), used)) {
       // Held from here on; what the sink took before is in its file.
       if (b > 0) {
         blocks_.erase(blocks_.begin(), blocks_.begin() + static_cast<std::ptrdiff_t>(b));
-        used_.erase(used_.begin(), used_.begin() + static_cast<std::ptrdiff_t>(b));
-        first_.erase(first_.begin(), first_.begin() + static_cast<std::ptrdiff_t>(b));
-        gone_ = first_.front();
+        gone_ = blocks_.front().First;
       }
       sink_ = nullptr;
       return false;
@@ -430,97 +430,60 @@ bool JwwOutList::Spill() {
   return true;
 }
 
-void JwwOutList::AppendInNewBlock(std::string_view text) {
-  if (sink_ && !blocks_.empty() && Spill()) {
-    // Every held entry is gone: one block of the full size is all the list
-    // needs (blocks of pieces are dropped).
-    const bool whole = blocks_.size() == 1 && room_ + used_.front() == kBlockSize;
-    if (!whole) blocks_.clear();
-    used_.assign(blocks_.size(), 0);
-    first_.assign(blocks_.size(), count_);
-    room_ = blocks_.empty() ? 0 : kBlockSize;
-    if (!blocks_.empty()) {
-      Append(text);
-      return;
-    }
+void JwwOutList::NewBlock() {
+  if (!blocks_.empty()) {
+    TBlock& last = blocks_.back();
+    last.Used = UsedOf(blocks_.size() - 1);
+    last.Count = CountOf(blocks_.size() - 1);
   }
-  blocks_.push_back(std::make_unique_for_overwrite<unsigned char[]>(kBlockSize));
-  used_.push_back(0);
-  first_.push_back(count_);
-  room_ = kBlockSize;
-  Append(text);  // fits now: an entry is far smaller than a block
+  if (sink_ && !blocks_.empty() && Spill()) {
+    // Every held entry is gone: the first block, emptied, is all the list
+    // needs.
+    blocks_.resize(1);
+  } else {
+    blocks_.emplace_back().Bytes = std::make_unique_for_overwrite<char[]>(kBlockSize);
+  }
+  TBlock& b = blocks_.back();
+  b.Used = 0;
+  b.Count = 0;
+  b.First = count_;
+  b.Joining = joining_;
+  at_ = b.Bytes.get();
+  sizeAt_ = at_ + kBlockSize;
+}
+
+std::size_t JwwOutList::CutOpen(std::size_t n) const {
+  return JwwCutLength(std::string_view(at_, n));
 }
 
 void JwwOutList::Clear() {
   if (sink_ && count_ > 0) sink_->Cleared();
   blocks_.clear();
   blocks_.shrink_to_fit();
-  used_.clear();
-  used_.shrink_to_fit();
-  first_.clear();
-  first_.shrink_to_fit();
-  room_ = 0;
+  at_ = nullptr;
+  sizeAt_ = nullptr;
+  joining_ = false;
   count_ = 0;
   capacity_ = 0;
   gone_ = 0;
-}
-
-TJwwOutPiece JwwOutList::TakePiece() {
-  TJwwOutPiece piece;
-  std::size_t size = 0;
-  for (std::size_t u : used_) size += u;
-  if (count_ > 0) {
-    piece.Bytes = std::make_unique_for_overwrite<unsigned char[]>(size);
-    std::size_t at = 0;
-    for (std::size_t b = 0; b < blocks_.size(); ++b) {
-      std::memcpy(piece.Bytes.get() + at, blocks_[b].get(), used_[b]);
-      at += used_[b];
-    }
-    piece.Size = size;
-    piece.Count = count_ - gone_;
-  }
-  // Keep one full-size block (the first) for the next entries.
-  if (blocks_.size() > 1) blocks_.resize(1);
-  used_.assign(blocks_.size(), 0);
-  first_.assign(blocks_.size(), 0);
-  room_ = blocks_.empty() ? 0 : kBlockSize;
-  count_ = 0;
-  capacity_ = 0;
-  gone_ = 0;
-  return piece;
-}
-
-void JwwOutList::AppendPiece(TJwwOutPiece&& piece) {
-  if (piece.Count <= 0 || !piece.Bytes) return;
-  // An empty block at the end (a list just emptied by TakePiece) would sit
-  // between the pieces; drop it.
-  if (!used_.empty() && used_.back() == 0) {
-    blocks_.pop_back();
-    used_.pop_back();
-    first_.pop_back();
-  }
-  blocks_.push_back(std::move(piece.Bytes));
-  used_.push_back(piece.Size);
-  first_.push_back(count_);
-  room_ = 0;  // the piece is full: the next entry opens a new block
-  count_ += piece.Count;
-  capacity_ = (count_ + JwwTableStep - 1) / JwwTableStep * JwwTableStep;
-  piece = TJwwOutPiece{};
-  if (sink_ && Spill()) {
-    blocks_.clear();
-    used_.clear();
-    first_.clear();
-  }
 }
 
 std::string_view JwwOutList::Entry(int32_t i) const {
   if (i < gone_ || i >= count_) return {};
   // The block that holds entry i, then a walk inside it.
-  const auto it = std::upper_bound(first_.begin(), first_.end(), i);
-  const auto b = static_cast<std::size_t>(it - first_.begin()) - 1;
-  const unsigned char* p = blocks_[b].get();
-  for (int32_t k = first_[b]; k < i; ++k) p += 1 + *p;
-  return std::string_view(reinterpret_cast<const char*>(p + 1), *p);
+  const auto it = std::upper_bound(blocks_.begin(), blocks_.end(), i,
+                                   [](int32_t v, const TBlock& b) { return v < b.First; });
+  const TBlock& b = *(it - 1);
+  const char* p = b.Bytes.get();
+  bool joining = b.Joining;
+  const auto at = static_cast<std::size_t>(i - b.First);
+  for (std::size_t j = 0; j < at; ++j) {
+    const std::size_t n = SizeIn(b, j);
+    const bool quote = n != 0 && p[n - 1] == '"';
+    p += n + (joining || !quote ? 2 : 0);
+    joining = !joining && quote;
+  }
+  return std::string_view(p, SizeIn(b, at));
 }
 
 void JwwClearOut() {
@@ -605,14 +568,10 @@ class TFileBytes {
     joining_ = false;
     ok_ = true;
   }
-  // The entries in `bytes` as the output list holds them.
-  void PutHeld(const unsigned char* p, std::size_t size) {
-    const unsigned char* end = p + size;
-    while (ok_ && p < end) {
-      const std::size_t n = *p++;
-      Put(std::string_view(reinterpret_cast<const char*>(p), n));
-      p += n;
-    }
+  // Bytes that are already the file's (a block of the output list): what
+  // is pending goes first, then these go out as they are, uncopied.
+  void Raw(const char* p, std::size_t size) {
+    if (Drain() && size > 0) ok_ = io_.Write(p, size);
   }
   void Put(std::string_view e) {
     if (joining_) {
@@ -684,7 +643,7 @@ struct TStream final : TJwwOutSink {
   TJwwFileError Failed;  // a block could not be written: the entries are lost
   std::unique_ptr<TFileBytes> Out;
 
-  bool Take(const unsigned char* bytes, std::size_t size) override {
+  bool Take(const char* bytes, std::size_t size) override {
     try {
       TJwwFileIo& io = JwwFileIo();
       if (!Failed && Temp.empty()) {
@@ -693,7 +652,7 @@ struct TStream final : TJwwOutSink {
         Out = std::make_unique<TFileBytes>(io);
       }
       if (Failed) return true;  // dropped: the write fails at the end
-      Out->PutHeld(bytes, size);
+      Out->Raw(bytes, size);
       if (Out->Ok()) return true;
       Failed = {Temp, io.LastError()};
     } catch (...) {
@@ -778,8 +737,8 @@ void PutList(TFileBytes& bytes) {
     bytes.Put("hq");
     return;
   }
-  Jww.Out.ForEach([&](std::string_view e) {
-    bytes.Put(e);
+  Jww.Out.ForEachBlock([&](const char* p, std::size_t size) {
+    bytes.Raw(p, size);
     return bytes.Ok();
   });
 }

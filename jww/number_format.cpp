@@ -36,6 +36,13 @@
 //    scientific form with 17 digits after the point, which is |x| correctly
 //    rounded to 18 significant digits, ties to even; then the 16th-digit
 //    rounding. See ExactDigits. The tests use this path as their oracle.
+// The digits k and e are then laid out (Layout). The record writers use
+// JwwPutFloat and JwwPutFloats instead of JwwFloatStr: the same texts, but a
+// fixed-point text is put together in two words without a branch and stored
+// whole (FixedLayout, whose 16 bytes may run past the text), and a record's
+// reals go through the steps above side by side before any is laid out.
+// The oracle paths keep Layout alone, so a test of the writers' form
+// against them shares none of its code.
 //
 // Non-finite values never reach the writer (the reader yields only finite
 // numbers and the operation keeps them out of every record); should one come,
@@ -48,6 +55,7 @@
 #include <bit>
 #include <cfloat>
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -57,6 +65,10 @@
 #include "geom/MyFunc.h"
 #include "geom/pow10_table.h"
 #include "jww/JwwGaibu.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -188,6 +200,73 @@ std::size_t Layout(uint64_t k, int e, char* out) {
     x = -x;
   }
   return len + PutUnsigned(static_cast<uint64_t>(x), out + len);
+}
+
+// The sixteen decimal digits of v < 10^16 as byte values 0..9, the first
+// digit lowest: Lo = d1..d8, Hi = d9..d16, as DigitBytes8 of v / 10^8 and
+// of v % 10^8 give them. With SSE2, the two halves' four 4-digit groups go
+// through the same splits side by side in 16-bit lanes: floor(w * 5243 /
+// 2^19) is w / 100 for every w < 10^4, floor(u * 6554 / 2^16) is u / 10 for
+// every u < 100, and the products fit the lanes' high halves.
+inline void DigitBytes16(uint64_t v, uint64_t& lo, uint64_t& hi) {
+  const auto a = static_cast<uint32_t>(v / 100000000u);
+  const auto b = static_cast<uint32_t>(v % 100000000u);
+#if defined(__SSE2__)
+  const __m128i x = _mm_set_epi32(0, 0, static_cast<int>((b / 10000u) | (b % 10000u) << 16),
+                                  static_cast<int>((a / 10000u) | (a % 10000u) << 16));
+  const __m128i ab = _mm_srli_epi16(_mm_mulhi_epu16(x, _mm_set1_epi16(5243)), 3);
+  const __m128i cd = _mm_sub_epi16(x, _mm_mullo_epi16(ab, _mm_set1_epi16(100)));
+  const __m128i pairs = _mm_unpacklo_epi16(ab, cd);  // the eight 2-digit groups in order
+  const __m128i tens = _mm_mulhi_epu16(pairs, _mm_set1_epi16(6554));
+  const __m128i ones = _mm_sub_epi16(pairs, _mm_mullo_epi16(tens, _mm_set1_epi16(10)));
+  alignas(16) unsigned char bytes[16];
+  _mm_store_si128(reinterpret_cast<__m128i*>(bytes), _mm_or_si128(tens, _mm_slli_epi16(ones, 8)));
+  std::memcpy(&lo, bytes, 8);
+  std::memcpy(&hi, bytes + 8, 8);
+#else
+  lo = DigitBytes8(a);
+  hi = DigitBytes8(b);
+#endif
+}
+
+// The fixed-point layout (1 <= e <= 15, the values of a drawing) of the
+// 15-digit integer k (10^14 <= k < 10^15), in two words and without a
+// branch: the same text as Layout, but all 16 bytes at out are written
+// (the bytes past the returned length are scratch), so it serves only
+// JwwPutFloat. The digits d1..d16 (d16 the '0' after k's fifteen) are the
+// words Lo = d1..d8 and Hi = d9..d16, first digit lowest. The point goes
+// after d_e: into Lo at byte e for e < 8, into Hi at byte e - 8 for e >= 8.
+// With W that word and f = e mod 8, P = W's bytes below f, '.', then W's
+// bytes from f on, moved up one (its top byte drops out). For e < 8 the
+// text is P, then d8 and d9..d15 (Lo's top byte and Hi moved up one); for
+// e >= 8 it is Lo, then P. Both hold the first max(n, e) + 1 bytes of the
+// text that Layout writes: d1..de, '.', d(e+1)..dn, and for an integer
+// (n <= e) d1..de alone, the digits past dn being '0' bytes.
+inline std::size_t FixedLayout(uint64_t k, int e, char* out) {
+  const uint64_t k10 = k * 10;  // < 10^16
+  uint64_t lo0 = 0, hi0 = 0;
+  DigitBytes16(k10, lo0, hi0);
+  // n, the significant digits, in arithmetic, for no branch on n. d16 is 0,
+  // so Hi moved up a byte loses nothing; with a 1 below it the word is never
+  // 0, and its top non-zero byte hb is 1 + that of Hi, or 0 when Hi is all
+  // zeros. Then n = 8 + hb, or for hb = 0 the 8 - zl bytes of Lo up to its
+  // top non-zero one (Lo's first byte d1 is never 0, so or-ing 1 into it
+  // changes nothing and spares the count its case of 0).
+  const int hb = (63 - std::countl_zero((hi0 << 8) | 1)) >> 3;
+  const int zl = std::countl_zero(lo0 | 1) >> 3;
+  const int n = 8 + hb - (zl & -static_cast<int>(hb == 0));  // a mask, not a branch
+  constexpr uint64_t kZeros = 0x3030303030303030u;
+  const uint64_t lo = lo0 | kZeros, hi = hi0 | kZeros;
+  const bool inLo = e < 8;
+  const uint64_t w = inLo ? lo : hi;
+  const int at = 8 * (e & 7);  // 0 .. 56
+  const uint64_t below = (uint64_t{1} << at) - 1;
+  const uint64_t p = (w & below) | (uint64_t{'.'} << at) | ((w << 8) & ~((below << 8) | 0xFF));
+  const uint64_t first = inLo ? p : lo;
+  const uint64_t second = inLo ? (lo >> 56) | (hi << 8) : p;
+  std::memcpy(out, &first, 8);
+  std::memcpy(out + 8, &second, 8);
+  return static_cast<std::size_t>(n > e ? n + 1 : e);
 }
 
 // The exact path from std::to_chars: "d.ddddddddddddddddde[+-]XX" is |x|
@@ -350,28 +429,33 @@ bool TableDigits(double ax, uint64_t& k, int& e) {
 // estimate, or an x that is no such double, only costs the fast path.
 // Integers below 10^15 are such values (m = i * 10^s, s = 15 - digits).
 static_assert(FLT_EVAL_METHOD == 0, "the decimal check needs plain double arithmetic");
-inline bool FewDigits(double ax, char* out, std::size_t& len) {
+// Gives k (10^14 <= k < 10^15) and e when |x| is such a value.
+//
+// Integers take the same check: for an integer below 10^15 with e digits,
+// |x| * 10^(15-e) is an exact product below 10^15, so the check holds. The
+// path has no branch that depends on the kind of number (an integer or a
+// decimal, how many digits): a third of a drawing's numbers are integers,
+// in no pattern a branch could learn, and the check's division costs less
+// than the mispredictions of a branch on it (that branch, almost always
+// taken, lets the work after it run ahead of the division). Every conversion
+// is between a double and int64_t, one instruction each way: all the
+// integers converted lie below 10^15 + 1 < 2^63.
+inline bool FewDigits(double ax, uint64_t& k, int& e) {
   // e ~ floor(log10 |x|) + 1 from the binary exponent b: |x| in [2^b,
   // 2^(b+1)) gives e or e + 1; one comparison puts it right (its rounding
   // only costs the path at a power of ten, where the check then fails).
   const int b = static_cast<int>(std::bit_cast<uint64_t>(ax) >> 52) - 1023;
-  int e = ((b * 315653) >> 20) + 1;
-  // An integer below 10^15 (a third of a drawing's numbers) needs no
-  // check: with e its number of digits, 1 <= e <= 15 and 10^(e-1) <= |x| <
-  // 10^e exactly, m = |x| * 10^(15-e) is an exact product below 10^15, and
-  // m / 10^(15-e) == |x| holds without computing it.
-  if (ax < 1e15 && static_cast<double>(static_cast<uint64_t>(ax)) == ax) {
-    if (ax >= kPow10Exact[e]) ++e;
-    len = Layout(static_cast<uint64_t>(ax * kPow10Exact[15 - e]), e, out);
-    return true;
-  }
-  if (e < -7 || e > 15) return false;
-  if (ax * kPow10Exact[15 - e] >= 1e15) ++e;  // |x| >= 10^e
+  const int guess = ((b * 315653) >> 20) + 1;
+  if (guess < -7 || guess > 15) return false;
+  e = guess + (ax * kPow10Exact[15 - guess] >= 1e15 ? 1 : 0);  // |x| >= 10^guess
   if (e > 15) return false;
   const double p = kPow10Exact[15 - e];
-  const uint64_t m = static_cast<uint64_t>(ax * p + 0.5);
-  if (m < kTen14 || m >= kTen15 || static_cast<double>(m) / p != ax) return false;
-  len = Layout(m, e, out);
+  const int64_t m = static_cast<int64_t>(ax * p + 0.5);
+  if (m < static_cast<int64_t>(kTen14) || m >= static_cast<int64_t>(kTen15) ||
+      static_cast<double>(m) / p != ax) {
+    return false;
+  }
+  k = static_cast<uint64_t>(m);
   return true;
 }
 
@@ -387,12 +471,18 @@ inline void KeepReadable(uint64_t& k, int e) {
   if (e == 309 && k > kLargestK) k = kLargestK;
 }
 
-// Writes the text for a finite non-zero |x|; returns the length.
+// Writes the text for a finite non-zero |x|; returns the length. `Wide`:
+// the 16 bytes at out may be written past the text (FixedLayout).
+template <bool Wide>
 std::size_t FormatMagnitude(double ax, char* out) {
-  std::size_t len = 0;
-  if (FewDigits(ax, out, len)) return len;
   uint64_t k = 0;
   int e = 0;
+  if (FewDigits(ax, k, e)) {
+    if constexpr (Wide) {
+      if (e >= 1) return FixedLayout(k, e, out);
+    }
+    return Layout(k, e, out);
+  }
   if (!TableDigits(ax, k, e)) ExactDigits(ax, k, e);
   KeepReadable(k, e);
   return Layout(k, e, out);
@@ -438,10 +528,80 @@ std::size_t JwwFloatStr(double x, char* buf) {
   }
   if (x < 0) {
     buf[0] = '-';
-    return 1 + FormatMagnitude(-x, buf + 1);
+    return 1 + FormatMagnitude<false>(-x, buf + 1);
   }
-  return FormatMagnitude(x, buf);
+  return FormatMagnitude<false>(x, buf);
 }
+
+// As JwwFloatStr, with the scratch bytes of FixedLayout, and the sign
+// without a branch: '-' is written in any case and kept only before a
+// negative value (half of a drawing's coordinates, in no pattern that a
+// branch could learn).
+std::size_t JwwPutFloat(double x, char* buf) {
+  if (x == 0 || !std::isfinite(x)) {
+    buf[0] = '0';
+    return 1;
+  }
+  buf[0] = '-';
+  const std::size_t neg = x < 0 ? 1 : 0;
+  return neg + FormatMagnitude<true>(std::fabs(x), buf + neg);
+}
+
+// The batch: first the digits and exponent of every value, then the
+// texts. Each value's digits hang on one long chain of dependent steps (the
+// exponent, the scaling, the conversions, the check's division); with the
+// values' chains side by side the processor works on all of them at once,
+// where a value's whole text at a time leaves it waiting on each chain in
+// turn. Each text is JwwPutFloat's (the same steps: FewDigits, else the
+// table or the exact path; FixedLayout for 1 <= e <= 15, else Layout).
+namespace {
+
+// The two passes for `count` values; with a constant count the loops
+// unroll, and no branch waits on where they end.
+inline std::size_t PutRun(const double* v, std::size_t count, char* buf) {
+  constexpr int kZero = INT32_MIN;  // e of a value written as "0"
+  uint64_t k[kJwwPutFloatsMax];
+  int e[kJwwPutFloatsMax];
+  for (std::size_t i = 0; i < count; ++i) {
+    const double ax = std::fabs(v[i]);
+    if (ax == 0 || !std::isfinite(ax)) {
+      e[i] = kZero;
+    } else if (!FewDigits(ax, k[i], e[i])) {
+      if (!TableDigits(ax, k[i], e[i])) ExactDigits(ax, k[i], e[i]);
+      KeepReadable(k[i], e[i]);
+    }
+  }
+  char* p = buf;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i > 0) *p++ = ' ';
+    if (e[i] == kZero) {
+      *p++ = '0';
+      continue;
+    }
+    *p = '-';
+    p += v[i] < 0 ? 1 : 0;
+    p += e[i] >= 1 && e[i] <= 15 ? FixedLayout(k[i], e[i], p) : Layout(k[i], e[i], p);
+  }
+  return static_cast<std::size_t>(p - buf);
+}
+
+}  // namespace
+
+std::size_t JwwPutFloats(const double* v, std::size_t count, char* buf) {
+  return PutRun(v, count < kJwwPutFloatsMax ? count : kJwwPutFloatsMax, buf);
+}
+
+template <std::size_t N>
+std::size_t JwwPutFloatsOf(const double* v, char* buf) {
+  static_assert(N >= 1 && N <= kJwwPutFloatsMax);
+  return PutRun(v, N, buf);
+}
+template std::size_t JwwPutFloatsOf<2>(const double*, char*);
+template std::size_t JwwPutFloatsOf<3>(const double*, char*);
+template std::size_t JwwPutFloatsOf<4>(const double*, char*);
+template std::size_t JwwPutFloatsOf<6>(const double*, char*);
+template std::size_t JwwPutFloatsOf<7>(const double*, char*);
+template std::size_t JwwPutFloatsOf<8>(const double*, char*);
 
 namespace {
 

@@ -16,20 +16,7 @@ void Release(std::vector<T>& v) {
 
 // The attributes that the reader starts from and the writer resets to.
 void SetStartAttributes() {
-  Jww.Lg = 0;
-  Jww.Ly = 0;
-  Jww.Lc = 1;
-  Jww.Lt = 1;
-  Jww.Lw = 0;
-  Jww.Cn = 1;
-  Jww.CnW = 2.0;
-  Jww.CnH = 2.0;
-  Jww.CnD = 0.0;
-  Jww.CnC = 1;
-  Jww.Cc = 0;
-  Jww.Font.assign(JwwDefaultFont);
-  Jww.Pn = 1;
-  Jww.LcEx = 0;
+  Jww.SetStart();
 }
 
 }  // namespace

@@ -67,6 +67,11 @@ void OutSolidColour(TJwwWriter& w, const TJwwEntHead& head, int32_t lcEx, int32_
   }
 }
 
+// The flag records: most entities have none, and then no call is made.
+inline void OutZ(int32_t bits, TJwwWriter& w) {
+  if (bits != 0) JwwOutZ(bits, w);
+}
+
 // The solids that write only lg, ly, the colour and their flags.
 template <class T>
 const T* SolidHead(TJwwWriter& w, const JwwTable<T>& table, int32_t count, int32_t index,
@@ -75,7 +80,7 @@ const T* SolidHead(TJwwWriter& w, const JwwTable<T>& table, int32_t count, int32
   const T& e = table[index];
   OutLayers(w, e.Head, OvLg, OvLy);
   OutSolidColour(w, e.Head, e.LcEx, OvLc, OvLcEx);
-  JwwOutZ(e.Head.Zf, w);
+  OutZ(e.Head.Zf, w);
   return &e;
 }
 
@@ -112,7 +117,7 @@ void LineRest(const TJwwEntLine& e, int32_t i, int32_t& PlOpen, TJwwWriter& w) {
     JwwOut(w, "pl");
     PlOpen = e.Pl;
   }
-  JwwOutZ(e.Head.Zf, w);
+  OutZ(e.Head.Zf, w);
   if (w.Out) JwwOutLine(e.X1, e.Y1, e.X2, e.Y2, *w.Out);
 
   // The bracket stays open only for a next entry that is a line of the same
@@ -128,11 +133,11 @@ void LineRest(const TJwwEntLine& e, int32_t i, int32_t& PlOpen, TJwwWriter& w) {
   PlOpen = 0;
 }
 void CircleRest(const TJwwEntCircle& e, TJwwWriter& w) {
-  JwwOutZ(e.Head.Zf, w);
+  OutZ(e.Head.Zf, w);
   if (w.Out) JwwOutCircle(e.X, e.Y, e.R, *w.Out);
 }
 void ArcRest(const TJwwEntArc& e, TJwwWriter& w) {
-  JwwOutZ(e.Head.Zf, w);
+  OutZ(e.Head.Zf, w);
   if (w.Out) JwwOutArc(e.X, e.Y, e.R, e.Ang1, e.Ang2, e.Flat, e.Tilt, *w.Out);
 }
 
@@ -175,7 +180,7 @@ void JwwWriteText(int32_t index, int32_t OvLg, int32_t OvLy, int32_t OvTextLc, i
   const TJwwEntText& e = s.Texts[index];
   OutLayers(w, e.Head, OvLg, OvLy);
   OutTextStyle(w, e, OvTextLc, OvCc);
-  JwwOutZ(e.Head.Zf, w);
+  OutZ(e.Head.Zf, w);
   if (w.Out) JwwOutText(e.Kind, e.Str, e.X, e.Y, e.Dx, e.Dy, *w.Out);
 }
 
@@ -187,7 +192,7 @@ void JwwWritePoint(int32_t index, int32_t OvLg, int32_t OvLy, int32_t OvLc, int3
   OutLayers(w, e.Head, OvLg, OvLy);
   JwwOutPn(Pick(OvLc, e.Head.Lc), 0, w);
   JwwOutLw(Pick(OvLw, e.Head.Lw), w);
-  JwwOutZ(e.Head.Zf, w);
+  OutZ(e.Head.Zf, w);
   if (w.Out) JwwOutPoint(e.X, e.Y, *w.Out);
 }
 
@@ -199,7 +204,7 @@ void JwwWritePointEx(int32_t index, int32_t OvLg, int32_t OvLy, int32_t OvLc, in
   OutLayers(w, e.Head, OvLg, OvLy);
   JwwOutPn(Pick(OvLc, e.Head.Lc), 0, w);
   JwwOutLw(Pick(OvLw, e.Head.Lw), w);
-  JwwOutZ(e.Head.Zf, w);
+  OutZ(e.Head.Zf, w);
   if (w.Out) JwwOutPointEx(e.Code, e.X, e.Y, e.Factor, e.Param, *w.Out);
 }
 
@@ -211,7 +216,7 @@ void JwwWriteDim(int32_t index, int32_t OvLg, int32_t OvLy, int32_t OvLc, int32_
   OutLayers(w, e.Head, OvLg, OvLy);
   OutPen(w, e.Line.Head, OvLc, OvLt, OvLw);
   OutTextStyle(w, e.Text, OvTextLc, OvCc);
-  JwwOutZ(e.Head.Zf, w);
+  OutZ(e.Head.Zf, w);
   if (w.Out)
     JwwOutDim(e.Text.Str, e.Line.X1, e.Line.Y1, e.Line.X2, e.Line.Y2, e.Text.X, e.Text.Y, e.Text.Dx,
               e.Text.Dy, *w.Out);
@@ -225,7 +230,7 @@ void JwwWriteSl2(int32_t index, int32_t OvLg, int32_t OvLy, int32_t OvLc, int32_
   OutLayers(w, e.Head, OvLg, OvLy);
   OutSolidColour(w, e.Head, e.LcEx, OvLc, OvLcEx);
   JwwOutLw(Pick(OvLw, e.Head.Lw), w);
-  JwwOutZ(e.Head.Zf, w);
+  OutZ(e.Head.Zf, w);
   if (w.Out) JwwOutSl2(e.X1, e.Y1, e.X2, e.Y2, *w.Out);
 }
 
@@ -263,7 +268,7 @@ void JwwWriteSe(int32_t index, int32_t OvLg, int32_t OvLy, int32_t OvLc, int32_t
   OutLayers(w, e.Head, OvLg, OvLy);
   OutSolidColour(w, e.Head, e.LcEx, OvLc, OvLcEx);
   JwwOutLw(Pick(OvLw, e.Head.Lw), w);
-  JwwOutZ(e.Head.Zf, w);
+  OutZ(e.Head.Zf, w);
   if (w.Out) JwwOutSe(e.Code, e.X, e.Y, e.R, e.Flat, e.V5, e.V6, e.V7, *w.Out);
 }
 

@@ -14,6 +14,28 @@
 // written to decide.
 bool JwwFloatTextIsWritten(std::string_view text);
 
+// JwwFloatStr's text for the writers that build records in place: the
+// same bytes and length, but any of the 32 bytes at `buf` may be written,
+// also past the text (it is laid out in whole words).
+std::size_t JwwPutFloat(double x, char* buf);
+
+// The texts of v[0] .. v[count - 1] (count at most kJwwPutFloatsMax) with
+// a blank between each two, as JwwPutFloat writes them one by one; any of
+// the 32 bytes past the last text's start may be written too. Returns the
+// length. Faster than one at a time (see number_format.cpp).
+inline constexpr std::size_t kJwwPutFloatsMax = 9;
+std::size_t JwwPutFloats(const double* v, std::size_t count, char* buf);
+// The same for a count known when compiling (2, 3, 4, 6, 7 or 8: the runs
+// of the entity records), with the loops unrolled.
+template <std::size_t N>
+std::size_t JwwPutFloatsOf(const double* v, char* buf);
+extern template std::size_t JwwPutFloatsOf<2>(const double*, char*);
+extern template std::size_t JwwPutFloatsOf<3>(const double*, char*);
+extern template std::size_t JwwPutFloatsOf<4>(const double*, char*);
+extern template std::size_t JwwPutFloatsOf<6>(const double*, char*);
+extern template std::size_t JwwPutFloatsOf<7>(const double*, char*);
+extern template std::size_t JwwPutFloatsOf<8>(const double*, char*);
+
 // Test seams: the format's general paths without the fast one, for the
 // tests and the benchmark that check the fast path against them.
 // The exact path alone (std::to_chars to 18 digits, then 15).

@@ -443,6 +443,58 @@ TEST_F(FileTest, WritesLargeListsAndReadsThemBack) {
   EXPECT_TRUE(ReadLines(p) == lines);
 }
 
+// The list holds the file's bytes as it fills. Against the file rule
+// written out here: random entries (empty, cut at 255, ending in a quote,
+// holding CR, LF and lead bytes), appended whole or written straight into
+// the list, across several blocks, give back every entry by walking and by
+// index, and the same file held and streamed.
+TEST_F(FileTest, HoldsTheFileBytesOfAnyEntries) {
+  std::mt19937 rng(12);
+  const std::string alphabet = std::string("ab \"\r\n\x82\xa0\xe0", 9);
+  Lines entries;
+  std::string want;
+  bool joining = false;
+  for (int k = 0; k < 20000; ++k) {
+    std::string e(rng() % 320, 'x');
+    for (char& ch : e) ch = alphabet[rng() % alphabet.size()];
+    if (rng() % 4 == 0) e += '"';
+    const std::string kept = e.substr(0, JwwCutLength(e));
+    if (k % 2 == 0) {
+      JwwOut(e);
+    } else {  // as the entity records write themselves
+      char* at = Jww.Out.Open(e.size());
+      std::copy(e.begin(), e.end(), at);
+      Jww.Out.Commit(e.size());
+    }
+    entries.push_back(kept);
+    // The rule: CR LF after each entry, but for one that ends in a quote
+    // and is not itself the second of a join.
+    const bool quote = !kept.empty() && kept.back() == '"';
+    want += kept;
+    if (joining || !quote) want += "\r\n";
+    joining = !joining && quote;
+  }
+  ASSERT_EQ(JwwOutCount(), 20000);
+  Lines walked;
+  Jww.Out.ForEach([&](std::string_view e) {
+    walked.emplace_back(e);
+    return true;
+  });
+  EXPECT_TRUE(walked == entries);
+  for (int k : {0, 1, 2, 4095, 9999, 19998, 19999}) EXPECT_EQ(Jww.Out.Entry(k), entries[k]) << k;
+
+  const fs::path p = dir_ / "JWC_TEMP.TXT";
+  ASSERT_TRUE(JwwWriteFile(p));
+  EXPECT_TRUE(Get(p) == want);
+
+  JwwClearOut();
+  JwwOutTarget(p);  // streamed: the full blocks leave as they fill
+  for (const std::string& e : entries) JwwOut(e);
+  EXPECT_GT(Jww.Out.Gone(), 0);
+  ASSERT_TRUE(JwwWriteFile(p));
+  EXPECT_TRUE(Get(p) == want);
+}
+
 TEST_F(FileTest, WriteIntoAMissingFolderLeavesNothing) {
   const fs::path p = dir_ / "missing" / "JWC_TEMP.TXT";
   JwwOut("hd");

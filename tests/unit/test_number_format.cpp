@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -254,6 +255,11 @@ TEST(FloatStr, WritesNonFiniteValuesAsZero) {
   EXPECT_EQ(JwwFloatStr(std::numeric_limits<double>::infinity()), "0");
   EXPECT_EQ(JwwFloatStr(-std::numeric_limits<double>::infinity()), "0");
   EXPECT_EQ(JwwFloatStr(std::numeric_limits<double>::quiet_NaN()), "0");
+  // The same in a record's run of reals, zeros of both signs among them.
+  const double run[] = {std::numeric_limits<double>::infinity(),  0.0,  -0.0, -1.5,
+                        std::numeric_limits<double>::quiet_NaN(), 1e300};
+  char buf[sizeof run / sizeof run[0] * 32 + 32];
+  EXPECT_EQ(std::string(buf, JwwPutFloats(run, 6, buf)), "0 0 0 -1.5 0 1E300");
 }
 
 TEST(FloatStr, BufferFormFillsNoMoreThanItReports) {
@@ -281,7 +287,21 @@ void ExpectSameAsReference(const std::vector<double>& values) {
                     << ", want " << want;
     }
     if (got != Exact(x) && ++failures <= 10) ADD_FAILURE() << "fast and exact path differ at " << x;
+    // The record writers' form: the same text, laid out in whole words.
+    char wide[32];
+    if (std::string(wide, JwwPutFloat(x, wide)) != want && ++failures <= 10)
+      ADD_FAILURE() << "JwwPutFloat differs at " << x;
     if (Table(x) != want && ++failures <= 10) ADD_FAILURE() << "table path wrong at " << x;
+  }
+  // And as a record's run of reals: runs of 1 to 9 values at once.
+  char run[kJwwPutFloatsMax * 32 + 32];
+  for (std::size_t at = 0, count = 1; at < values.size(); at += count, count = count % 9 + 1) {
+    const std::size_t n = std::min(count, values.size() - at);
+    std::string want;
+    for (std::size_t i = 0; i < n; ++i) want += (i > 0 ? " " : "") + Reference(values[at + i]);
+    const std::string got(run, JwwPutFloats(values.data() + at, n, run));
+    if (got != want && ++failures <= 10)
+      ADD_FAILURE() << "JwwPutFloats: " << got << " for " << want;
   }
   EXPECT_EQ(failures, 0);
 }
@@ -359,6 +379,28 @@ TEST(FloatStrSweep, EveryMagnitude) {
     std::snprintf(s, sizeof s, "%lldE%d", static_cast<long long>(digits15(rng)), exp10(rng));
     const double x = std::strtod(s, nullptr);
     if (std::isfinite(x)) v.push_back(x);
+  }
+  ExpectSameAsReference(v);
+}
+
+TEST(FloatStrSweep, EveryDigitCountAtEveryPlaceOfThePoint) {
+  // n significant digits with the point after the e-th (0.d1..dn * 10^e),
+  // the cases of the word layout: the point in the first or the second
+  // word or past the digits, integers padded with zeros, both signs.
+  std::mt19937_64 rng(2026);
+  std::vector<double> v;
+  for (int e = -9; e <= 17; ++e) {
+    for (int n = 1; n <= 17; ++n) {
+      for (int i = 0; i < 40; ++i) {
+        std::string d(static_cast<std::size_t>(n), '0');
+        for (char& c : d) c = static_cast<char>('0' + rng() % 10);
+        d[0] = static_cast<char>('1' + rng() % 9);
+        if (i % 2 == 0) d.back() = static_cast<char>('1' + rng() % 9);
+        const double x = std::strtod(("0." + d + "E" + std::to_string(e)).c_str(), nullptr);
+        v.push_back(i % 4 < 2 ? x : -x);
+        v.push_back(std::nextafter(x, 0.0));
+      }
+    }
   }
   ExpectSameAsReference(v);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -600,6 +601,126 @@ TEST(StoreWriter, MalformedReferencesAreSkipped) {
   JwwAddRef(JwwKindLine, 99);  // a bracket looks ahead at a reference it must not follow
   WriteAll();
   EXPECT_EQ(Entries(), Cat({kPen, {"0 0 1 0", "pl", "0 0 2 0", "#"}}));
+}
+
+// The store writer's shortcuts (a line, circle or arc with the pen of the
+// entity before skips its attribute calls; no flag call without flags)
+// against the general path: each entity through its own per-kind writer,
+// all attribute calls made. Random stores of every kind, pens from a few
+// values so that runs repeat, polyline groups, flags, malformed references,
+// with and without overrides.
+TEST(StoreWriter, ShortcutsWriteWhatThePerKindWritersWrite) {
+  std::mt19937 rng(5150);
+  auto pick = [&](int n) { return static_cast<int32_t>(rng() % static_cast<unsigned>(n)); };
+  for (int round = 0; round < 60; ++round) {
+    Fresh(pick(3), pick(3));
+    Jww.Bz = round % 5 == 0;
+    int32_t pl = 0;
+    for (int k = 0; k < 300; ++k) {
+      const TJwwEntHead h =
+          Head(pick(2), pick(2), 1 + pick(3), 1 + pick(2), pick(2), pick(4) == 0 ? pick(32) : 0);
+      const double v = pick(7) - 3;
+      switch (pick(14)) {
+        case 0:
+        case 1:
+        case 2:
+        case 3:
+          if (pick(3) == 0) pl = pick(4);
+          AddLine(pl, v, 1, 2, v * v, h);
+          break;
+        case 4:
+          AddCircle(v, 1, 1 + pick(3), h);
+          break;
+        case 5:
+          AddArc(h);
+          break;
+        case 6: {
+          auto& t = AddText("T" + std::to_string(k % 3), h);
+          t.Cn = pick(3) == 0 ? 0 : 1 + pick(3), t.Cc = pick(2), t.W = 1 + pick(2);
+          break;
+        }
+        case 7:
+          AddPoint(v, 2, h);
+          break;
+        case 8:
+          AddPointEx(h);
+          break;
+        case 9:
+          AddDim(h, Head(pick(2), 0, 1 + pick(2)));
+          break;
+        case 10:
+          AddSl2(Head(pick(2), pick(2), pick(2) == 0 ? 10 : 1 + pick(3)), pick(3));
+          break;
+        case 11:
+          AddSl4(h, pick(3));
+          break;
+        case 12:
+          AddSc(h, pick(2));
+          break;
+        default:
+          if (pick(2) == 0) {
+            AddBlk();
+          } else {
+            JwwAddRef(JwwKindLine, 5000);  // no such line
+          }
+          break;
+      }
+    }
+    const bool over = round % 3 == 0;
+    const int32_t ov[8] = {over ? pick(2) : -1, -1, over ? 1 + pick(3) : -1, -1,
+                           over ? pick(2) : -1, -1, over ? pick(2) : -1,     pick(2)};
+
+    JwwClearOut();
+    JwwResetAttr();
+    WriteAll(ov[0], ov[1], ov[2], ov[3], ov[4], ov[5], ov[6], ov[7]);
+    const Lines shortcut = Entries();
+
+    JwwClearOut();
+    JwwResetAttr();
+    if (Jww.Bz) JwwOut("bz");
+    int32_t open = 0;
+    for (int32_t i = 0; i < Jww.RefCount; ++i) {
+      const TJwwEntRef r = Jww.Refs[i];
+      const int32_t x = r.Index;
+      switch (r.Kind) {
+        case JwwKindLine:
+          JwwWriteLine(x, i, open, ov[0], ov[1], ov[2], ov[3], ov[4]);
+          break;
+        case JwwKindCircle:
+          JwwWriteCircle(x, ov[0], ov[1], ov[2], ov[3], ov[4]);
+          break;
+        case JwwKindArc:
+          JwwWriteArc(x, ov[0], ov[1], ov[2], ov[3], ov[4]);
+          break;
+        case JwwKindText:
+          JwwWriteText(x, ov[0], ov[1], ov[5], ov[6]);
+          break;
+        case JwwKindPoint:
+          JwwWritePoint(x, ov[0], ov[1], ov[2], ov[4]);
+          break;
+        case JwwKindPointEx:
+          JwwWritePointEx(x, ov[0], ov[1], ov[2], ov[4]);
+          break;
+        case JwwKindDim:
+          JwwWriteDim(x, ov[0], ov[1], ov[2], ov[3], ov[4], ov[5], ov[6]);
+          break;
+        case JwwKindSl2:
+          JwwWriteSl2(x, ov[0], ov[1], ov[2], ov[7], ov[4]);
+          break;
+        case JwwKindSl4:
+          JwwWriteSl4(x, ov[0], ov[1], ov[2], ov[7]);
+          break;
+        case JwwKindSc:
+          JwwWriteSc(x, ov[0], ov[1], ov[2], ov[7]);
+          break;
+        default:
+          break;
+      }
+    }
+    JwwOutLg(Jww.DefLg);
+    JwwOutLy(Jww.DefLy);
+    ASSERT_EQ(shortcut, Entries()) << "round " << round;
+  }
 }
 
 }  // namespace

@@ -19,7 +19,7 @@
 #include "fuzz_checks.h"
 #include "fuzz_target.h"
 #include "jww/JwwGaibu.h"
-#include "jww/internal/batch_reader.h"
+#include "jww/internal/tokenizer.h"
 
 namespace {
 

@@ -6,15 +6,6 @@
 
 #include "geom/MyFunc.h"
 
-namespace {
-
-// A Shift-JIS lead byte: it and the byte after it are one character.
-bool IsLeadByte(unsigned char ch) {
-  return (ch >= 0x80 && ch <= 0x9F) || (ch >= 0xE0 && ch <= 0xFD);
-}
-
-}  // namespace
-
 std::string StripBlanks(std::string_view text) {
   std::string out;
   const std::size_t n = text.size();

@@ -799,17 +799,14 @@ const TJwwFileError& JwwWriteError();  // set by JwwWriteFile
 // record rule whose condition holds.
 void JwwParseLine(std::string_view line);
 // Length of the longest prefix of `s` of at most `limit` bytes that does not
-// end inside a two-byte Shift-JIS character.
+// end inside a two-byte Shift-JIS character (out_list.cpp).
 std::size_t JwwCutLength(std::string_view s, std::size_t limit = JwwMaxEntry);
 // Appends one entry: the first 255 bytes of `text`, never splitting a
 // two-byte character. Only a longer text needs the walk that finds the cut.
-inline void JwwOut(std::string_view text) {
-  Jww.Out.Append(text.size() <= JwwMaxEntry ? text : text.substr(0, JwwCutLength(text)));
-}
+void JwwOut(std::string_view text);
 void JwwClearOut();
-inline int32_t JwwOutCount() {
-  return Jww.Out.Count();
-}
+// The entries appended since the list was last emptied.
+int32_t JwwOutCount();
 // Names the exchange file that the output list is meant for: from now on its
 // full blocks are written, as they fill, to a new temporary file beside it,
 // so that the whole list is never held. JwwClearOut starts over; a later

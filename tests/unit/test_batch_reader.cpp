@@ -17,6 +17,7 @@
 #include "jww/JwwGaibu.h"
 #include "jww/internal/batch_reader.h"
 #include "jww/internal/file_io.h"
+#include "jww/internal/tokenizer.h"
 #include "store_dump.h"
 #include "temp_folder.h"
 

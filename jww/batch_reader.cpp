@@ -27,6 +27,7 @@
 
 #include "file_io.h"
 #include "geom/MyFunc.h"
+#include "record_rules.h"
 #include "tokenizer.h"
 
 namespace fs = std::filesystem;

@@ -18,6 +18,7 @@
 
 #include "geom/MyFunc.h"
 #include "jww/JwwGaibu.h"
+#include "record_rules.h"
 
 namespace {
 

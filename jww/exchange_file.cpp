@@ -11,6 +11,7 @@
 #include "file_io.h"
 #include "geom/MyFunc.h"
 #include "jww/JwwGaibu.h"
+#include "record_rules.h"
 
 namespace fs = std::filesystem;
 

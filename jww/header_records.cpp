@@ -15,6 +15,7 @@
 
 #include "geom/MyFunc.h"
 #include "jww/JwwGaibu.h"
+#include "record_rules.h"
 
 namespace {
 

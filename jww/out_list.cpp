@@ -1,5 +1,7 @@
 // The output line list's members (the list is declared in out_list.h), and
 // JwwCutLength, the cut of an entry at a whole character.
+#include "jww/out_list.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -9,7 +11,6 @@
 #include <vector>
 
 #include "geom/MyFunc.h"
-#include "jww/JwwGaibu.h"
 
 JwwOutList& JwwOutList::operator=(JwwOutList&& other) noexcept {
   if (this != &other) {

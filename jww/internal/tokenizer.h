@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "geom/MyFunc.h"
-#include "jww/JwwGaibu.h"
+#include "jww/tokens.h"
 
 // Readable bytes that the tokenizer needs from a line's end on: the byte
 // that ends it and 15 after it, for JwwShortDecimalAt.

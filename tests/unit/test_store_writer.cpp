@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "jww/JwwGaibu.h"
+#include "jww/internal/store_writer.h"
 #include "out_entries.h"
 
 namespace {

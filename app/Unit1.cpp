@@ -1,13 +1,13 @@
 // The dialog: placed under the pointer when shown, the exchange file read
 // into the drawing store then, and written back on every way of closing.
 
-#include "Unit1.h"
+#include "app/Unit1.h"
 
 #include <string>
 #include <string_view>
 
-#include "JwwGaibu.h"
-#include "extend.h"
+#include "app/extend.h"
+#include "jww/JwwGaibu.h"
 
 TForm1* Form1 = nullptr;
 

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "ui.h"
+#include "platform/ui.h"
 
 // A control of the form, reached by its name. The backend owns the widget.
 struct TButton {

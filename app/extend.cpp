@@ -1,10 +1,10 @@
 // The extend-to-curve operation over the drawing store.
 
-#include "extend.h"
+#include "app/extend.h"
 
 #include <cmath>
 
-#include "MyFunc.h"
+#include "geom/MyFunc.h"
 
 namespace {
 

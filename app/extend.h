@@ -3,8 +3,8 @@
 // own line onto the curve, then writes the whole selection back.
 #pragma once
 
-#include "JwwGaibu.h"
-#include "MyFunc.h"
+#include "geom/MyFunc.h"
+#include "jww/JwwGaibu.h"
 
 // The curve the segments are extended to: an ellipse with the semi-axis R
 // along the tilt direction (radians) and K * R across it; a circle has K 1.

@@ -1,7 +1,7 @@
 // Program start: the application object, its title, the one form, the loop.
 
-#include "Unit1.h"
-#include "ui.h"
+#include "app/Unit1.h"
+#include "platform/ui.h"
 
 int main() {
   ui::Application::Initialize();

@@ -35,9 +35,9 @@
 #include <string>
 #include <vector>
 
-#include "JwwGaibu.h"
-#include "MyFunc.h"
-#include "number_format.h"
+#include "geom/MyFunc.h"
+#include "jww/JwwGaibu.h"
+#include "jww/internal/number_format.h"
 
 namespace {
 

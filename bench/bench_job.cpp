@@ -23,8 +23,8 @@
 #include <string>
 #include <vector>
 
-#include "JwwGaibu.h"
-#include "extend.h"
+#include "app/extend.h"
+#include "jww/JwwGaibu.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "JwwGaibu.h"
-#include "MyFunc.h"
-#include "extend.h"
+#include "app/extend.h"
+#include "geom/MyFunc.h"
+#include "jww/JwwGaibu.h"
 #include "selection_gen.h"
 
 namespace {

@@ -20,8 +20,8 @@
 #include <system_error>
 #include <vector>
 
-#include "JwwGaibu.h"
-#include "MyFunc.h"
+#include "geom/MyFunc.h"
+#include "jww/JwwGaibu.h"
 
 namespace fuzz {
 

@@ -25,12 +25,13 @@
 #include <string_view>
 #include <vector>
 
-#include "JwwGaibu.h"
-#include "batch_reader.h"
-#include "extend.h"
-#include "file_io.h"
+#include "app/extend.h"
 #include "fuzz_checks.h"
-#include "store_dump.h"
+#include "fuzz_target.h"
+#include "jww/JwwGaibu.h"
+#include "jww/internal/batch_reader.h"
+#include "jww/internal/file_io.h"
+#include "tests/unit/store_dump.h"
 
 namespace {
 

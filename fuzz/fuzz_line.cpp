@@ -16,9 +16,10 @@
 #include <string_view>
 #include <vector>
 
-#include "JwwGaibu.h"
-#include "batch_reader.h"
 #include "fuzz_checks.h"
+#include "fuzz_target.h"
+#include "jww/JwwGaibu.h"
+#include "jww/internal/tokenizer.h"
 
 namespace {
 

@@ -22,10 +22,11 @@
 #include <string_view>
 #include <system_error>
 
-#include "JwwGaibu.h"
-#include "MyFunc.h"
 #include "fuzz_checks.h"
-#include "number_format.h"
+#include "fuzz_target.h"
+#include "geom/MyFunc.h"
+#include "jww/JwwGaibu.h"
+#include "jww/internal/number_format.h"
 
 namespace {
 

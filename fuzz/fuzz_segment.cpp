@@ -20,9 +20,10 @@
 #include <cstdint>
 #include <cstring>
 
-#include "MyFunc.h"
-#include "extend.h"
+#include "app/extend.h"
 #include "fuzz_checks.h"
+#include "fuzz_target.h"
+#include "geom/MyFunc.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 // expression handed over as an argument is rounded to double too. Both
 // roundings are written as ToDouble so that they stay visible.
 
-#include "MyFunc.h"
+#include "geom/MyFunc.h"
 
 #include <cmath>
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "pow10_table.h"
+#include "geom/pow10_table.h"
 
 // The wide type of the geometry. x86-64 g++ and MinGW-w64 both give long
 // double a 64-bit mantissa; the check keeps a port from silently losing it.
@@ -114,3 +114,8 @@ inline double ShortDecimalValue(bool negative, std::uint64_t m, std::size_t scal
 // The string without blanks, full-width blanks and control bytes; two-byte
 // Shift-JIS characters are taken whole.
 std::string StripBlanks(std::string_view text);
+
+// A Shift-JIS lead byte: it and the byte after it are one character.
+constexpr bool IsLeadByte(unsigned char ch) {
+  return (ch >= 0x80 && ch <= 0x9F) || (ch >= 0xE0 && ch <= 0xFD);
+}

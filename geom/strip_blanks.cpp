@@ -4,16 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "MyFunc.h"
-
-namespace {
-
-// A Shift-JIS lead byte: it and the byte after it are one character.
-bool IsLeadByte(unsigned char ch) {
-  return (ch >= 0x80 && ch <= 0x9F) || (ch >= 0xE0 && ch <= 0xFD);
-}
-
-}  // namespace
+#include "geom/MyFunc.h"
 
 std::string StripBlanks(std::string_view text) {
   std::string out;

@@ -17,9 +17,9 @@
 #include <string_view>
 #include <system_error>
 
-#include "MyFunc.h"
-#include "pow10_table.h"
-#include "uint128.h"
+#include "geom/MyFunc.h"
+#include "geom/pow10_table.h"
+#include "geom/uint128.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "JwwGaibu.h"
+#include "jww/JwwGaibu.h"
 #include "writer.h"
 
 namespace {
@@ -203,6 +203,7 @@ void JwwOutZ(int32_t bits, TJwwWriter& w) {
 // ---------------------------------------------------------------------------
 
 namespace {
+// The store and its list, as the writers' default; never changed.
 constinit TJwwWriter MainWriter{&Jww, &Jww.Out};
 }  // namespace
 

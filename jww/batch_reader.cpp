@@ -25,8 +25,10 @@
 #include <memory>
 #include <string_view>
 
-#include "MyFunc.h"
 #include "file_io.h"
+#include "geom/MyFunc.h"
+#include "record_rules.h"
+#include "tokenizer.h"
 
 namespace fs = std::filesystem;
 

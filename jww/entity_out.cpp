@@ -10,8 +10,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "JwwGaibu.h"
-#include "MyFunc.h"
+#include "geom/MyFunc.h"
+#include "jww/JwwGaibu.h"
 #include "number_format.h"
 #include "writer.h"
 
@@ -88,7 +88,7 @@ bool Blank(std::string_view text) {
   const std::size_t n = text.size();
   for (std::size_t i = 0; i < n; ++i) {
     const auto ch = static_cast<unsigned char>(text[i]);
-    if ((ch >= 0x80 && ch <= 0x9F) || (ch >= 0xE0 && ch <= 0xFD)) {
+    if (IsLeadByte(ch)) {
       if (i + 1 == n) return false;  // a lone lead byte is kept
       if (ch != 0x81 || static_cast<unsigned char>(text[i + 1]) != 0x40) return false;
       ++i;  // the full-width blank

@@ -16,8 +16,9 @@
 #include <string>
 #include <string_view>
 
-#include "JwwGaibu.h"
-#include "MyFunc.h"
+#include "geom/MyFunc.h"
+#include "jww/JwwGaibu.h"
+#include "record_rules.h"
 
 namespace {
 

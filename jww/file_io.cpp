@@ -407,6 +407,8 @@ TJwwStdFileIo& RealFileIo() {
   return real;
 }
 
+// The file access put in force by JwwSetFileIo (a test's); null: the real
+// files.
 TJwwFileIo* CurrentIo = nullptr;
 
 }  // namespace

@@ -13,8 +13,9 @@
 #include <string_view>
 #include <utility>
 
-#include "JwwGaibu.h"
-#include "MyFunc.h"
+#include "geom/MyFunc.h"
+#include "jww/JwwGaibu.h"
+#include "record_rules.h"
 
 namespace {
 

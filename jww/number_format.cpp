@@ -62,10 +62,10 @@
 #include <string>
 #include <string_view>
 
-#include "JwwGaibu.h"
-#include "MyFunc.h"
-#include "pow10_table.h"
-#include "uint128.h"
+#include "geom/MyFunc.h"
+#include "geom/pow10_table.h"
+#include "geom/uint128.h"
+#include "jww/JwwGaibu.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

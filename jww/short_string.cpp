@@ -1,9 +1,9 @@
 // The 16-byte string of the text records: the one routine that allocates.
+#include "jww/short_string.h"
+
 #include <cstdint>
 #include <cstring>
 #include <string_view>
-
-#include "JwwGaibu.h"
 
 static_assert(sizeof(char*) <= 8, "the heap form keeps its pointer in bytes 0..7");
 

@@ -1,9 +1,9 @@
 // The drawing store: its initial values, its release, the read-order list
 // and the switch of the attribute state from reading to writing.
+#include "jww/store.h"
+
 #include <algorithm>
 #include <cstdint>
-
-#include "JwwGaibu.h"
 
 TJwwStore Jww;
 

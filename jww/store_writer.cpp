@@ -9,10 +9,12 @@
 // The writer calls no platform code: whether Escape is down, and where to
 // show progress, it asks through the interfaces its caller passes. Both are
 // asked before entities 0, 100, 200 and so on.
+#include "store_writer.h"
+
 #include <cstdint>
 #include <cstring>
 
-#include "JwwGaibu.h"
+#include "jww/JwwGaibu.h"
 #include "writer.h"
 
 namespace {

@@ -41,13 +41,13 @@
 #include <utility>
 #include <vector>
 
-#include "escape_poll.h"
-#include "ui.h"
-#include "work_area.h"
+#include "platform/escape_poll.h"
+#include "platform/ui.h"
+#include "platform/work_area.h"
 
 // The program's icon art (XPM, 16 colours).
-#include "icon/icon16.xpm"
-#include "icon/icon32.xpm"
+#include "platform/icon/icon16.xpm"
+#include "platform/icon/icon32.xpm"
 
 namespace ui {
 

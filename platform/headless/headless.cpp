@@ -1,7 +1,7 @@
 // The scripted backend: plays the user of a Script against the form, with
 // no display and no message loop.
 
-#include "headless.h"
+#include "platform/headless/headless.h"
 
 #include <utility>
 

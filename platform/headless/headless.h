@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "ui.h"
+#include "platform/ui.h"
 
 namespace ui::headless {
 

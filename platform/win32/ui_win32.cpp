@@ -53,9 +53,9 @@
 #include <utility>
 #include <vector>
 
+#include "platform/ui.h"
+#include "platform/work_area.h"
 #include "resource.h"
-#include "ui.h"
-#include "work_area.h"
 
 #ifndef WM_DPICHANGED
 #define WM_DPICHANGED 0x02E0

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "Unit1.h"
-#include "headless/headless.h"
+#include "app/Unit1.h"
+#include "platform/headless/headless.h"
 #include "temp_folder.h"
 
 class DialogFolder : public ::testing::Test {

@@ -10,7 +10,7 @@
 #include <system_error>
 #include <vector>
 
-#include "file_io.h"
+#include "jww/internal/file_io.h"
 
 class TFaultyIo : public TJwwStdFileIo {
  public:

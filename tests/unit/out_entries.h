@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "JwwGaibu.h"
+#include "jww/JwwGaibu.h"
 
 inline std::vector<std::string> Entries() {
   std::vector<std::string> out;

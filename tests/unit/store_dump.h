@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "JwwGaibu.h"
+#include "jww/JwwGaibu.h"
 
 namespace store_dump {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "JwwGaibu.h"
+#include "jww/JwwGaibu.h"
 #include "out_entries.h"
 #include "temp_folder.h"
 

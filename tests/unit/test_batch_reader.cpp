@@ -13,10 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "JwwGaibu.h"
-#include "MyFunc.h"
-#include "batch_reader.h"
-#include "file_io.h"
+#include "geom/MyFunc.h"
+#include "jww/JwwGaibu.h"
+#include "jww/internal/batch_reader.h"
+#include "jww/internal/file_io.h"
+#include "jww/internal/tokenizer.h"
 #include "store_dump.h"
 #include "temp_folder.h"
 

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "JwwGaibu.h"
-#include "Unit1.h"
+#include "app/Unit1.h"
 #include "dialog_folder.h"
-#include "headless/headless.h"
+#include "jww/JwwGaibu.h"
+#include "platform/headless/headless.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "JwwGaibu.h"
-#include "MyFunc.h"
+#include "geom/MyFunc.h"
+#include "jww/JwwGaibu.h"
 #include "out_entries.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "JwwGaibu.h"
+#include "jww/JwwGaibu.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <chrono>
 
-#include "escape_poll.h"
+#include "platform/escape_poll.h"
 
 namespace {
 

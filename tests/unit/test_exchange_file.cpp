@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "JwwGaibu.h"
-#include "batch_reader.h"
-#include "file_io.h"
+#include "jww/JwwGaibu.h"
+#include "jww/internal/batch_reader.h"
+#include "jww/internal/file_io.h"
 #include "temp_folder.h"
 
 namespace fs = std::filesystem;

@@ -13,12 +13,12 @@
 #include <system_error>
 #include <vector>
 
-#include "JwwGaibu.h"
-#include "Unit1.h"
+#include "app/Unit1.h"
 #include "dialog_folder.h"
 #include "faulty_io.h"
-#include "file_io.h"
-#include "headless/headless.h"
+#include "jww/JwwGaibu.h"
+#include "jww/internal/file_io.h"
+#include "platform/headless/headless.h"
 
 namespace {
 

@@ -24,9 +24,9 @@
 #include <unistd.h>
 #endif
 
-#include "JwwGaibu.h"
 #include "faulty_io.h"
-#include "file_io.h"
+#include "jww/JwwGaibu.h"
+#include "jww/internal/file_io.h"
 #include "temp_folder.h"
 
 namespace fs = std::filesystem;

@@ -9,7 +9,7 @@
 #include <limits>
 #include <random>
 
-#include "MyFunc.h"
+#include "geom/MyFunc.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "JwwGaibu.h"
+#include "jww/JwwGaibu.h"
 
 namespace {
 

@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "JwwGaibu.h"
-#include "Unit1.h"
+#include "app/Unit1.h"
+#include "app/extend.h"
 #include "dialog_folder.h"
-#include "extend.h"
-#include "headless/headless.h"
+#include "jww/JwwGaibu.h"
 #include "out_entries.h"
+#include "platform/headless/headless.h"
 
 namespace {
 

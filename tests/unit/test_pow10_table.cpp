@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "pow10_table.h"
+#include "geom/pow10_table.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "JwwGaibu.h"
+#include "jww/JwwGaibu.h"
 
 namespace {
 

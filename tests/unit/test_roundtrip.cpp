@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "JwwGaibu.h"
+#include "jww/JwwGaibu.h"
 #include "temp_folder.h"
 
 namespace fs = std::filesystem;

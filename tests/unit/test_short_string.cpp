@@ -8,7 +8,7 @@
 #include <string_view>
 #include <utility>
 
-#include "JwwGaibu.h"
+#include "jww/JwwGaibu.h"
 
 namespace {
 

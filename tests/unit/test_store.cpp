@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "JwwGaibu.h"
+#include "jww/JwwGaibu.h"
 
 namespace {
 

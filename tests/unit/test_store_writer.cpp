@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "JwwGaibu.h"
+#include "jww/JwwGaibu.h"
+#include "jww/internal/store_writer.h"
 #include "out_entries.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <random>
 #include <string>
 
-#include "MyFunc.h"
+#include "geom/MyFunc.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "uint128.h"
+#include "geom/uint128.h"
 
 #if defined(__SIZEOF_INT128__)
 

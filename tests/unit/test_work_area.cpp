@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "work_area.h"
+#include "platform/work_area.h"
 
 namespace {
 

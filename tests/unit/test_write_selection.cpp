@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "JwwGaibu.h"
+#include "jww/JwwGaibu.h"
 #include "out_entries.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "JwwGaibu.h"
+#include "jww/JwwGaibu.h"
 
 // One entry, cut as JwwOut cuts it.
 inline void JwwOut(JwwOutList& out, std::string_view text) {

@@ -384,7 +384,7 @@ bool Fallback(TJwwFileIo& io, const fs::path& path, bool held, TJwwFileError& er
   return false;
 }
 
-bool WriteFile(TJwwFileIo& io, const fs::path& path) {
+bool WriteAnswer(TJwwFileIo& io, const fs::path& path) {
   TStream& s = Stream;
   TJwwFileError error;
   // Entries that went to a temporary file for another path go over to one
@@ -475,7 +475,7 @@ bool JwwWriteFile(const fs::path& path) {
   TJwwFileIo& io = JwwFileIo();
   bool ok = false;
   try {
-    ok = WriteFile(io, path);
+    ok = WriteAnswer(io, path);
   } catch (...) {
     Stream.End();
     WriteError = {path, std::make_error_code(std::errc::not_enough_memory)};

@@ -15,8 +15,8 @@
 //   file access in force (JwwSetFileIo), the last read and write errors, the
 //   output file being written, and JwwParseLine's scratch.
 // - Nothing throws across a routine's boundary; bad input reads as 0 or is
-//   ignored, failures are reported only by the truth values of JwwReadFile and
-//   JwwWriteFile.
+//   ignored; failures are reported by the truth values of JwwReadFile and
+//   JwwWriteFile and the reasons JwwReadError and JwwWriteError give.
 // - Texts from the file are Shift-JIS bytes and are never converted.
 // - Every real written goes through JwwFloatStr; every number read through
 //   TextToInt / TextToFloat (geom/MyFunc.h).

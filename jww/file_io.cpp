@@ -1,5 +1,5 @@
-// The real file access, and the line reader that every exchange-file read
-// goes through.
+// The real file access: every read and write of the exchange file and its
+// temporary file goes through it (or through a test's replacement).
 //
 // This is the library's one unit that calls the system: the file calls it
 // needs are those of POSIX or of Windows, chosen here and nowhere else.

@@ -327,11 +327,11 @@ bool TForm::Impl::Create(HWND ownerWindow) {
 // sign in the description: a negative lfHeight asks for the character
 // height rather than the cell height.
 void TForm::Impl::MakeFont() {
-  const FontSpec& spec = Owner->Description().Font;
-  const int height = Scale(spec.Height < 0 ? -spec.Height : spec.Height);
+  const FontSpec& font = Owner->Description().Font;
+  const int height = Scale(font.Height < 0 ? -font.Height : font.Height);
   Font = CreateFontW(-height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
-                     static_cast<DWORD>(spec.Charset), OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                     DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, Widen(spec.Name).c_str());
+                     static_cast<DWORD>(font.Charset), OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                     DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, Widen(font.Name).c_str());
 }
 
 // The outer size for the scaled client size; should the system's frame

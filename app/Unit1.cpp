@@ -19,11 +19,10 @@ class EscapeKeys final : public TJwwKeys {
   bool EscapeDown() override { return ui::EscapeDown(); }
 };
 
-// One paragraph of the message: what failed, on which file (the exchange
-// file unless the library names another), and why, when the system said.
-std::string FailureText(std::string_view what, const TJwwFileError& error,
-                        const std::filesystem::path& exchangeFile) {
-  const std::u8string path = (error.Path.empty() ? exchangeFile : error.Path).u8string();
+// One paragraph of the message: what failed, on which file (the library
+// names the exchange file), and why, when the system said.
+std::string FailureText(std::string_view what, const TJwwFileError& error) {
+  const std::u8string path = error.Path.u8string();
   std::string text = "JWC_TEMP.TXT を";
   text += what;
   text += "\n";
@@ -116,12 +115,12 @@ void TForm1::FormClose() {
   ExitCode = 0;
   if (ReadFailed) {
     ExitCode |= ExitReadFailed;
-    text = FailureText("読めませんでした。", JwwReadError(), ExchangeFile());
+    text = FailureText("読めませんでした。", JwwReadError());
   }
   if (!written) {
     ExitCode |= ExitWriteFailed;
     if (!text.empty()) text += "\n\n";
-    text += FailureText("書けませんでした。", JwwWriteError(), ExchangeFile());
+    text += FailureText("書けませんでした。", JwwWriteError());
   }
   if (ExitCode != 0) ui::ShowError(Description().Caption, text);
 }

@@ -39,8 +39,15 @@ namespace fs = std::filesystem;
 namespace {
 
 #ifdef _WIN32
+std::error_code SystemError(DWORD e) {
+  return std::error_code(static_cast<int>(e), std::system_category());
+}
 std::error_code LastSystemError() {
-  return std::error_code(static_cast<int>(::GetLastError()), std::system_category());
+  return SystemError(::GetLastError());
+}
+// One call's share of a read or write: a DWORD's worth at most.
+DWORD Chunk(std::size_t size) {
+  return size > (DWORD{1} << 30) ? (DWORD{1} << 30) : static_cast<DWORD>(size);
 }
 HANDLE H(std::intptr_t h) {
   return reinterpret_cast<HANDLE>(h);
@@ -164,10 +171,9 @@ bool TJwwStdFileIo::Read(char* buf, std::size_t size, std::size_t& got) {
   if (in_ == -1) return Fail(std::make_error_code(std::errc::bad_file_descriptor));
   while (got < size) {
 #ifdef _WIN32
-    const std::size_t want = size - got;
-    const DWORD ask = want > (DWORD{1} << 30) ? (DWORD{1} << 30) : static_cast<DWORD>(want);
     DWORD n = 0;
-    if (!::ReadFile(H(in_), buf + got, ask, &n, nullptr)) return Fail(LastSystemError());
+    if (!::ReadFile(H(in_), buf + got, Chunk(size - got), &n, nullptr))
+      return Fail(LastSystemError());
 #else
     const ssize_t n = ::read(static_cast<int>(in_), buf + got, size - got);
     if (n < 0) {
@@ -212,7 +218,7 @@ bool TJwwStdFileIo::OpenWrite(const fs::path& path, bool exclusive) {
                        ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES))) {
       return Fail(std::make_error_code(std::errc::file_exists));
     }
-    return Fail(std::error_code(static_cast<int>(e), std::system_category()));
+    return Fail(SystemError(e));
   }
   if (!exclusive) {
     DWORD e = ERROR_SUCCESS;
@@ -224,7 +230,7 @@ bool TJwwStdFileIo::OpenWrite(const fs::path& path, bool exclusive) {
     if (e != ERROR_SUCCESS) {
       ::CloseHandle(H(out_));
       out_ = -1;
-      return Fail(std::error_code(static_cast<int>(e), std::system_category()));
+      return Fail(SystemError(e));
     }
   }
 #else
@@ -253,9 +259,8 @@ bool TJwwStdFileIo::Write(const char* data, std::size_t size) {
   if (out_ == -1) return Fail(std::make_error_code(std::errc::bad_file_descriptor));
   while (size > 0) {
 #ifdef _WIN32
-    const DWORD ask = size > (DWORD{1} << 30) ? (DWORD{1} << 30) : static_cast<DWORD>(size);
     DWORD n = 0;
-    if (!::WriteFile(H(out_), data, ask, &n, nullptr)) return Fail(LastSystemError());
+    if (!::WriteFile(H(out_), data, Chunk(size), &n, nullptr)) return Fail(LastSystemError());
 #else
     const ssize_t n = ::write(static_cast<int>(out_), data, size);
     if (n < 0) {
@@ -314,7 +319,7 @@ bool TJwwStdFileIo::ReadOnly(const fs::path& path) {
       (a & FILE_ATTRIBUTE_REPARSE_POINT) != 0 || (a & FILE_ATTRIBUTE_READONLY) == 0) {
     return false;
   }
-  Fail(std::error_code(ERROR_ACCESS_DENIED, std::system_category()));
+  Fail(SystemError(ERROR_ACCESS_DENIED));
   return true;
 #else
   struct stat st;
@@ -344,8 +349,7 @@ bool TJwwStdFileIo::Remove(const fs::path& path) {
 #ifdef _WIN32
   // A file or a link itself, never a directory (which cannot be opened so).
   const DWORD e = RemoveEntry(path, true);
-  return e == ERROR_SUCCESS || IsMissing(e) ||
-         Fail(std::error_code(static_cast<int>(e), std::system_category()));
+  return e == ERROR_SUCCESS || IsMissing(e) || Fail(SystemError(e));
 #else
   // unlink() removes a file or a link itself, never a directory.
   return ::unlink(path.c_str()) == 0 || errno == ENOENT || Fail(LastSystemError());
@@ -355,7 +359,7 @@ bool TJwwStdFileIo::Remove(const fs::path& path) {
 bool TJwwStdFileIo::RemoveRegular(const fs::path& path) {
 #ifdef _WIN32
   const DWORD e = RemoveEntry(path, false);
-  return e == ERROR_SUCCESS || Fail(std::error_code(static_cast<int>(e), std::system_category()));
+  return e == ERROR_SUCCESS || Fail(SystemError(e));
 #else
   struct stat st;
   if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;

@@ -1,12 +1,18 @@
 # The Windows program under Wine on an X display: shared by
-# scripts/run-windows and tests/e2e/windows/run-all. Source it; it defines
-# functions only and sets the Wine environment.
+# scripts/run-windows and the suites tests/e2e/windows/run-all and
+# failure-cases. Source it; it defines functions only and sets the Wine
+# environment.
 #
 #   wine_env            the 64-bit Wine, the prefix under build/, quiet logs
 #   xs_start            Xvfb on a free display with openbox; xs_stop ends both
 #   wine_prefix_ready   creates the prefix once (wineboot, font replacement)
 #   wine_server_start   one persistent wineserver for the run; wine_server_stop
 #   wait_window NAME S  the X id of the visible window titled NAME, waiting S s
+#
+# For the suites, on their variables work, passed, failed, case_dir, pid, wid:
+#   pass NAME, fail NAME WHY   one line per case, counted
+#   start DIR [FIXTURE [EXE]]  the program run in $work/DIR, its window focused
+#   wait_exit                  the program's end, waited for 20 s
 #
 # Everything started here is ended by its own process id.
 
@@ -95,4 +101,40 @@ wait_window() {
     sleep 0.1
   done
   return 1
+}
+
+pass() {
+  echo "PASS $1"
+  passed=$((passed + 1))
+}
+fail() {
+  echo "FAIL $1: $2"
+  failed=$((failed + 1))
+}
+
+# start DIR [FIXTURE [EXE-NAME]]: the folder DIR under the work folder (made
+# when it is not there) with the program in it and FIXTURE as JWC_TEMP.TXT
+# ("-" or none: what the folder holds), the program started in it and its
+# window waited for and focused.
+start() {
+  local dir=$1 fixture=${2:--} exe=${3:-extendtocurve.exe}
+  case_dir=$work/$dir
+  mkdir -p "$case_dir"
+  cp "$JWW_EXE" "$case_dir/$exe"
+  [ "$fixture" != - ] && cp "$fixture" "$case_dir/JWC_TEMP.TXT"
+  (cd "$case_dir" && exec "$WINE" "./$exe" >"$case_dir/stdout" 2>"$case_dir/stderr") &
+  pid=$!
+  if ! wid=$(wait_window "$JWW_FORM_TITLE" 30); then
+    kill "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+    return 1
+  fi
+  xdotool windowactivate --sync "$wid" >/dev/null 2>&1 || xdotool windowfocus --sync "$wid"
+  sleep 0.3  # Wine passes the activation on to the form
+  return 0
+}
+
+# Waits up to 20 s for the program to end; kills it and fails (124) otherwise.
+wait_exit() {
+  XS_TIMEOUT=20 xs_wait_exit "$pid"
 }

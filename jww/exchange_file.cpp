@@ -1,8 +1,6 @@
 // The exchange file: a line applied to the record rules, the reader, the
 // store's output list and the file writer.
-#include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <system_error>
 #include <vector>
@@ -130,7 +128,7 @@ int32_t JwwOutCount() {
 
 namespace {
 
-// The file's bytes go out in blocks of this size.
+// A temporary file is copied to another in blocks of this size.
 constexpr std::size_t kWriteBlock = std::size_t{1} << 18;
 // Names tried for the temporary file before giving up.
 constexpr int kTempNames = 16;
@@ -166,62 +164,6 @@ bool IsOurTemp(const fs::path& name, const fs::path& exchange) {
   return true;
 }
 
-// The bytes of the file, in blocks: each entry and CR LF, except that an
-// entry that ends in a double quote is joined with the entry after it, and
-// ends the file without a line end when it is the last. The join is carried
-// from one call of Put to the next, so the entries may come in any portions.
-class TFileBytes {
- public:
-  explicit TFileBytes(TJwwFileIo& io) : io_(io) {}
-
-  bool Ok() const { return ok_; }
-  void Reset() {
-    used_ = 0;
-    joining_ = false;
-    ok_ = true;
-  }
-  // Bytes that are already the file's (a block of the output list): what
-  // is pending goes first, then these go out as they are, uncopied.
-  void Raw(const char* p, std::size_t size) {
-    if (Drain() && size > 0) ok_ = io_.Write(p, size);
-  }
-  void Put(std::string_view e) {
-    if (joining_) {
-      joining_ = false;
-      Bytes(e, true);
-      return;
-    }
-    joining_ = !e.empty() && e.back() == '"';
-    Bytes(e, !joining_);
-  }
-  // Writes what is still in the block.
-  bool Drain() {
-    if (ok_ && used_ > 0) ok_ = io_.Write(block_.get(), used_);
-    used_ = 0;
-    return ok_;
-  }
-  void Release() { block_.reset(); }
-
- private:
-  void Bytes(std::string_view text, bool lineEnd) {
-    if (!ok_) return;
-    if (!block_) block_ = std::make_unique_for_overwrite<char[]>(kWriteBlock);
-    if (kWriteBlock - used_ < text.size() + 2 && !Drain()) return;
-    if (!text.empty()) std::memcpy(block_.get() + used_, text.data(), text.size());
-    used_ += text.size();
-    if (lineEnd) {
-      block_[used_++] = '\r';
-      block_[used_++] = '\n';
-    }
-  }
-
-  TJwwFileIo& io_;
-  std::unique_ptr<char[]> block_;
-  std::size_t used_ = 0;
-  bool joining_ = false;
-  bool ok_ = true;
-};
-
 // Removes stale temporary files of ours beside `exchange`.
 void RemoveStaleTemps(TJwwFileIo& io, const fs::path& exchange) {
   const fs::path folder = exchange.parent_path();
@@ -253,7 +195,6 @@ struct TStream final : TJwwOutSink {
   fs::path Target;       // the exchange file it is meant for; empty: none named
   fs::path Temp;         // the temporary file, while it is open
   TJwwFileError Failed;  // a block could not be written: the entries are lost
-  std::unique_ptr<TFileBytes> Out;
 
   bool Take(const char* bytes, std::size_t size) override {
     try {
@@ -261,11 +202,9 @@ struct TStream final : TJwwOutSink {
       if (!Failed && Temp.empty()) {
         TJwwFileError error;
         if (!MakeTemp(io, Target, Temp, error)) return false;  // held; the end tries again
-        Out = std::make_unique<TFileBytes>(io);
       }
       if (Failed) return true;  // dropped: the write fails at the end
-      Out->Raw(bytes, size);
-      if (Out->Ok()) return true;
+      if (io.Write(bytes, size)) return true;
       Failed = {Temp, io.LastError()};
     } catch (...) {
       Failed = {Temp.empty() ? Target : Temp, std::make_error_code(std::errc::not_enough_memory)};
@@ -285,7 +224,6 @@ struct TStream final : TJwwOutSink {
       io.Remove(Temp);
       Temp.clear();
     }
-    Out.reset();
   }
   // Carries what went to the temporary file over to a new one beside
   // `target`. False, with Failed set, when that fails.
@@ -349,16 +287,11 @@ bool PutInPlace(TJwwFileIo& io, const fs::path& temp, const fs::path& path, TJww
   return false;
 }
 
-// The whole list, or "hq", through `bytes`.
-void PutList(TFileBytes& bytes) {
-  if (Jww.Out.Count() == 0) {
-    bytes.Put("hq");
-    return;
-  }
-  Jww.Out.ForEachBlock([&](const char* p, std::size_t size) {
-    bytes.Raw(p, size);
-    return bytes.Ok();
-  });
+// Writes the whole list, or "hq", to the file open for writing: the list's
+// blocks are the file's bytes already. False when a write failed.
+bool PutList(TJwwFileIo& io) {
+  if (Jww.Out.Count() == 0) return io.Write("hq\r\n", 4);
+  return Jww.Out.ForEachBlock([&](const char* p, std::size_t size) { return io.Write(p, size); });
 }
 
 // Steps 3 to 5 for `path` after the temporary file failed; `held`: the whole
@@ -369,9 +302,7 @@ bool Fallback(TJwwFileIo& io, const fs::path& path, bool held, TJwwFileError& er
   if (held) {
     io.ClearError();
     if (io.OpenInPlace(path)) {
-      TFileBytes bytes(io);
-      PutList(bytes);
-      bool ok = bytes.Drain() && io.Flush();
+      bool ok = PutList(io) && io.Flush();
       ok = io.CloseWrite() && ok;
       if (ok) return true;
     }
@@ -402,21 +333,14 @@ bool WriteAnswer(TJwwFileIo& io, const fs::path& path) {
     error = s.Failed;
   } else {
     fs::path temp = s.Temp;
-    std::unique_ptr<TFileBytes> own;
-    TFileBytes* bytes = s.Out.get();
     bool ok = true;
     if (temp.empty()) {
       ok = MakeTemp(io, path, temp, error);
-      if (ok) {
-        s.Temp = temp;  // removed with the stream on failure
-        own = std::make_unique<TFileBytes>(io);
-        bytes = own.get();
-      }
+      if (ok) s.Temp = temp;  // removed with the stream on failure
     }
     if (ok) {
       io.ClearError();
-      PutList(*bytes);
-      ok = bytes->Drain() && io.Flush();
+      ok = PutList(io) && io.Flush();
       if (ok) io.KeepPermissions(path);
       ok = io.CloseWrite() && ok;
       if (!ok) error = {temp, io.LastError()};

@@ -317,6 +317,15 @@ struct TPen {
   }
 };
 
+// The lg, ly, lc, lt and lw records of a line, circle or arc, as its
+// JwwWrite... writes them, unless the pen is the one written just before.
+void OutPenOnce(TJwwWriter& w, const TOverrides& ov, const TJwwEntHead& head, TPen& pen) {
+  if (pen.Same(head)) return;
+  OutLayers(w, head, ov.Lg, ov.Ly);
+  OutPen(w, head, ov.Lc, ov.Lt, ov.Lw);
+  pen.Set(head);
+}
+
 // Entity i of the read order.
 void WriteEntity(TJwwWriter& w, const TOverrides& ov, int32_t i, int32_t& PlOpen, TPen& pen) {
   const TJwwStore& s = Jww;
@@ -325,35 +334,22 @@ void WriteEntity(TJwwWriter& w, const TOverrides& ov, int32_t i, int32_t& PlOpen
   switch (ref.Kind) {
     case JwwKindLine:
       if (InTable(x, s.LineCount)) {
-        const TJwwEntHead& head = s.Lines.Head(x);
-        if (pen.Same(head)) {
-          LineRest(x, i, PlOpen, w);
-        } else {
-          JwwWriteLine(x, i, PlOpen, ov.Lg, ov.Ly, ov.Lc, ov.Lt, ov.Lw, w);
-          pen.Set(head);
-        }
+        OutPenOnce(w, ov, s.Lines.Head(x), pen);
+        LineRest(x, i, PlOpen, w);
       }
       return;
     case JwwKindCircle:
       if (InTable(x, s.CircleCount)) {
         const TJwwEntCircle& e = s.Circles[x];
-        if (pen.Same(e.Head)) {
-          CircleRest(e, w);
-        } else {
-          JwwWriteCircle(x, ov.Lg, ov.Ly, ov.Lc, ov.Lt, ov.Lw, w);
-          pen.Set(e.Head);
-        }
+        OutPenOnce(w, ov, e.Head, pen);
+        CircleRest(e, w);
       }
       return;
     case JwwKindArc:
       if (InTable(x, s.ArcCount)) {
         const TJwwEntArc& e = s.Arcs[x];
-        if (pen.Same(e.Head)) {
-          ArcRest(e, w);
-        } else {
-          JwwWriteArc(x, ov.Lg, ov.Ly, ov.Lc, ov.Lt, ov.Lw, w);
-          pen.Set(e.Head);
-        }
+        OutPenOnce(w, ov, e.Head, pen);
+        ArcRest(e, w);
       }
       return;
     default:

@@ -146,7 +146,7 @@ void BM_WriteAll(benchmark::State& state) {
 }
 BENCHMARK(BM_WriteAll)->Unit(benchmark::kMillisecond);
 
-// The segment rule alone over every line of the sample, on one thread.
+// The segment rule alone over every line of the sample.
 void BM_SegmentRule(benchmark::State& state) {
   JwwInit();
   JwwReadFile(Sample().File);

@@ -290,7 +290,6 @@ void ExactDigits(double ax, uint64_t& k, int& e) {
 
 // y = |x| * 10^(14 - E) as its integer part k and the first 64 bits F of
 // its fraction, for |x| = m * 2^q with m normalised to 64 bits.
-#if defined(__SIZEOF_INT128__)
 inline void ScaleByPow10(uint64_t m, int q, int E, uint64_t& k, uint64_t& F) {
   const TPow10Wide& p = kPow10Wide[14 - E - kPow10WideMin];
   // m * (Hi * 2^64 + Lo) is 192 bits; hi is that product shifted down by 64.
@@ -304,29 +303,6 @@ inline void ScaleByPow10(uint64_t m, int q, int E, uint64_t& k, uint64_t& F) {
   k = static_cast<uint64_t>(X >> 64);
   F = static_cast<uint64_t>(X);
 }
-#else
-// Targets without a 128-bit integer (32-bit Windows): the same product from
-// 64-bit halves, bit for bit.
-inline void Mul64(uint64_t a, uint64_t b, uint64_t& hi, uint64_t& lo) {
-  const uint64_t aL = a & 0xFFFFFFFFu, aH = a >> 32, bL = b & 0xFFFFFFFFu, bH = b >> 32;
-  const uint64_t ll = aL * bL, lh = aL * bH, hl = aH * bL, hh = aH * bH;
-  const uint64_t mid = (ll >> 32) + (lh & 0xFFFFFFFFu) + (hl & 0xFFFFFFFFu);
-  lo = (mid << 32) | (ll & 0xFFFFFFFFu);
-  hi = hh + (lh >> 32) + (hl >> 32) + (mid >> 32);
-}
-
-inline void ScaleByPow10(uint64_t m, int q, int E, uint64_t& k, uint64_t& F) {
-  const TPow10Wide& p = kPow10Wide[14 - E - kPow10WideMin];
-  uint64_t loHi = 0, loLo = 0, hiHi = 0, hiLo = 0;
-  Mul64(m, p.Lo, loHi, loLo);
-  Mul64(m, p.Hi, hiHi, hiLo);
-  hiLo += loHi;  // hi = m * Hi + (lo >> 64)
-  if (hiLo < loHi) ++hiHi;
-  const int shift = -(q + p.Exp2) - 128;  // 8 to 21, as above
-  k = hiHi >> shift;
-  F = (hiLo >> shift) | (hiHi << (64 - shift));
-}
-#endif
 
 // k (10^14 <= k < 10^15) and e of any finite |x| > 0 from a table of powers
 // of ten, or false when the fraction lies too close to the threshold.

@@ -112,22 +112,27 @@ struct TOverrides {
 
 namespace {
 
-// What a line, circle or arc writes after its lg, ly, lc, lt and lw.
-void LineRest(const TJwwEntLine& e, int32_t i, int32_t& PlOpen, TJwwWriter& w) {
+// What a line, circle or arc writes after its lg, ly, lc, lt and lw. The
+// line is `index` of the line table, entry i of the read order.
+void LineRest(int32_t index, int32_t i, int32_t& PlOpen, TJwwWriter& w) {
   const TJwwStore& s = Jww;
-  if (e.Pl > 0 && e.Pl != PlOpen) {
+  const int32_t pl = s.Lines.Pl(index);
+  if (pl > 0 && pl != PlOpen) {
     JwwOut(w, "pl");
-    PlOpen = e.Pl;
+    PlOpen = pl;
   }
-  OutZ(e.Head.Zf, w);
-  if (w.Out) JwwOutLine(e.X1, e.Y1, e.X2, e.Y2, *w.Out);
+  OutZ(s.Lines.Head(index).Zf, w);
+  if (w.Out) {
+    const TJwwLineEnds& e = s.Lines.Ends(index);
+    JwwOutLine(e.X1, e.Y1, e.X2, e.Y2, *w.Out);
+  }
 
   // The bracket stays open only for a next entry that is a line of the same
   // polyline.
   if (PlOpen > 0 && i >= 0 && i + 1 < s.RefCount) {
     const TJwwEntRef next = s.Refs[i + 1];
     if (next.Kind == JwwKindLine && InTable(next.Index, s.LineCount) &&
-        s.Lines[next.Index].Pl == PlOpen) {
+        s.Lines.Pl(next.Index) == PlOpen) {
       return;
     }
   }
@@ -149,10 +154,10 @@ void JwwWriteLine(int32_t index, int32_t i, int32_t& PlOpen, int32_t OvLg, int32
                   int32_t OvLc, int32_t OvLt, int32_t OvLw, TJwwWriter& w) {
   TJwwStore& s = Jww;
   if (!InTable(index, s.LineCount)) return;
-  const TJwwEntLine& e = s.Lines[index];
-  OutLayers(w, e.Head, OvLg, OvLy);
-  OutPen(w, e.Head, OvLc, OvLt, OvLw);
-  LineRest(e, i, PlOpen, w);
+  const TJwwEntHead& head = s.Lines.Head(index);
+  OutLayers(w, head, OvLg, OvLy);
+  OutPen(w, head, OvLc, OvLt, OvLw);
+  LineRest(index, i, PlOpen, w);
 }
 
 void JwwWriteCircle(int32_t index, int32_t OvLg, int32_t OvLy, int32_t OvLc, int32_t OvLt,
@@ -312,6 +317,15 @@ struct TPen {
   }
 };
 
+// The lg, ly, lc, lt and lw records of a line, circle or arc, as its
+// JwwWrite... writes them, unless the pen is the one written just before.
+void OutPenOnce(TJwwWriter& w, const TOverrides& ov, const TJwwEntHead& head, TPen& pen) {
+  if (pen.Same(head)) return;
+  OutLayers(w, head, ov.Lg, ov.Ly);
+  OutPen(w, head, ov.Lc, ov.Lt, ov.Lw);
+  pen.Set(head);
+}
+
 // Entity i of the read order.
 void WriteEntity(TJwwWriter& w, const TOverrides& ov, int32_t i, int32_t& PlOpen, TPen& pen) {
   const TJwwStore& s = Jww;
@@ -320,35 +334,22 @@ void WriteEntity(TJwwWriter& w, const TOverrides& ov, int32_t i, int32_t& PlOpen
   switch (ref.Kind) {
     case JwwKindLine:
       if (InTable(x, s.LineCount)) {
-        const TJwwEntLine& e = s.Lines[x];
-        if (pen.Same(e.Head)) {
-          LineRest(e, i, PlOpen, w);
-        } else {
-          JwwWriteLine(x, i, PlOpen, ov.Lg, ov.Ly, ov.Lc, ov.Lt, ov.Lw, w);
-          pen.Set(e.Head);
-        }
+        OutPenOnce(w, ov, s.Lines.Head(x), pen);
+        LineRest(x, i, PlOpen, w);
       }
       return;
     case JwwKindCircle:
       if (InTable(x, s.CircleCount)) {
         const TJwwEntCircle& e = s.Circles[x];
-        if (pen.Same(e.Head)) {
-          CircleRest(e, w);
-        } else {
-          JwwWriteCircle(x, ov.Lg, ov.Ly, ov.Lc, ov.Lt, ov.Lw, w);
-          pen.Set(e.Head);
-        }
+        OutPenOnce(w, ov, e.Head, pen);
+        CircleRest(e, w);
       }
       return;
     case JwwKindArc:
       if (InTable(x, s.ArcCount)) {
         const TJwwEntArc& e = s.Arcs[x];
-        if (pen.Same(e.Head)) {
-          ArcRest(e, w);
-        } else {
-          JwwWriteArc(x, ov.Lg, ov.Ly, ov.Lc, ov.Lt, ov.Lw, w);
-          pen.Set(e.Head);
-        }
+        OutPenOnce(w, ov, e.Head, pen);
+        ArcRest(e, w);
       }
       return;
     default:

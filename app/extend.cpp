@@ -24,8 +24,8 @@ constexpr JwwWide kPi = 3.141592653589793238462643383279502884L;
 // and the centre; the slack of 1e-6 of that scale is far beyond any such
 // rounding.
 bool FarOutside(const TPreparedCurve& curve, double x, double y) {
-  const double dx = x - curve.Curve.Cx;
-  const double dy = y - curve.Curve.Cy;
+  const double dx = x - curve.Ellipse.Cx;
+  const double dy = y - curve.Ellipse.Cy;
   // An offset whose square overflows gives +inf here, and then inf > inf is
   // false: such a point, like a NaN, goes to the exact path.
   const double d = std::sqrt(dx * dx + dy * dy);
@@ -72,7 +72,6 @@ bool ExtendCurveOf(const TJwwStore& store, TPreparedCurve& curve) {
 
 TPreparedCurve PrepareCurve(const TExtendCurve& curve) {
   TPreparedCurve p;
-  p.Curve = curve;
   p.Ellipse = PrepareEllipse(curve.Cx, curve.Cy, curve.R, curve.K, curve.Tilt);
   p.Limit = static_cast<JwwWide>(curve.R) - 1e-8L;
   const double k = std::fabs(curve.K);
@@ -126,7 +125,7 @@ bool SegmentRule(const TPreparedCurve& p, int itemIndex, double& x1, double& y1,
   const bool out2 = FarOutside(p, x2, y2);
   if (out1 && out2) return false;
 
-  const TExtendCurve& c = p.Curve;
+  const TPreparedEllipse& c = p.Ellipse;
   // A circle without tilt, all finite: the same arithmetic, written out.
   const bool circle = p.Circle && AllFinite(x1, y1, x2, y2);
 

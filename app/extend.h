@@ -15,9 +15,9 @@ struct TExtendCurve {
 // The curve made ready for the segment rule: what the rule works out from
 // the curve alone (the ellipse's turns and flatness, the limit R - 1e-8 in
 // the wide type, the reach of the far-outside test, whether the written-out
-// circle routines apply), worked out once for all segments.
+// circle routines apply), worked out once for all segments. The curve's own
+// five values are those of Ellipse.
 struct TPreparedCurve {
-  TExtendCurve Curve;
   TPreparedEllipse Ellipse;
   JwwWide Limit = 0;      // R - 1e-8: an endpoint inside is nearer than this
   double Reach = 0;       // |R| max(1, |K|), NaN for a NaN curve

@@ -110,12 +110,14 @@ bool MoveEndpoint(double cx, double cy, int itemIndex, double ix1, double iy1, d
   return true;
 }
 
+}  // namespace
+
 // The rule with the prepared curve. It asks the two questions that leave a
 // segment unchanged (does its line meet the curve, does an endpoint lie
 // inside) in the cheaper order: both are pure and either "no" ends the rule
 // with the same result, so the order changes no outcome.
-bool SegmentRule(const TPreparedCurve& p, int itemIndex, double& x1, double& y1, double& x2,
-                 double& y2) {
+bool ExtendSegment(const TPreparedCurve& p, int itemIndex, double& x1, double& y1, double& x2,
+                   double& y2) {
   // A flat ellipse has no inside: no segment reaches into it. The geometry
   // would divide by the flatness.
   if (p.Flat) return false;
@@ -151,16 +153,9 @@ bool SegmentRule(const TPreparedCurve& p, int itemIndex, double& x1, double& y1,
   return MoveEndpoint(c.Cx, c.Cy, itemIndex, ix1, iy1, ix2, iy2, x1, y1, x2, y2);
 }
 
-}  // namespace
-
-bool ExtendSegment(const TPreparedCurve& curve, int itemIndex, double& x1, double& y1, double& x2,
-                   double& y2) {
-  return SegmentRule(curve, itemIndex, x1, y1, x2, y2);
-}
-
 bool ExtendSegment(const TExtendCurve& curve, int itemIndex, double& x1, double& y1, double& x2,
                    double& y2) {
-  return SegmentRule(PrepareCurve(curve), itemIndex, x1, y1, x2, y2);
+  return ExtendSegment(PrepareCurve(curve), itemIndex, x1, y1, x2, y2);
 }
 
 // The rule step by step through the general routines.

@@ -84,7 +84,7 @@ TPreparedCurve PrepareCurve(const TExtendCurve& curve) {
 
 namespace {
 
-// Steps 3 to 6 of the rule, once the meeting points I1, I2 are known and an
+// The end of the rule, once the meeting points I1, I2 are known and an
 // endpoint lies inside: the endpoint farther from (or nearer to) the centre
 // stays, the other goes to the meeting point nearer to it.
 bool MoveEndpoint(double cx, double cy, int itemIndex, double ix1, double iy1, double ix2,

@@ -37,6 +37,32 @@ bool AllFinite(double a, double b, double c, double d) {
   return std::isfinite(a) && std::isfinite(b) && std::isfinite(c) && std::isfinite(d);
 }
 
+// The end of the rule, once the meeting points I1, I2 are known and an
+// endpoint lies inside: the endpoint farther from (or nearer to) the centre
+// stays, the other goes to the meeting point nearer to it.
+bool MoveEndpoint(double cx, double cy, int itemIndex, double ix1, double iy1, double ix2,
+                  double iy2, double& x1, double& y1, double& x2, double& y2) {
+  // The fixed endpoint is chosen by its plain distance from the centre, for
+  // an ellipse too; on a tie P2 is the nearer one.
+  const double d1 = PointDist(cx, cy, x1, y1);
+  const double d2 = PointDist(cx, cy, x2, y2);
+  const bool moveP1 = (itemIndex == 0) ? (d1 > d2) : !(d1 > d2);
+
+  double& mx = moveP1 ? x1 : x2;
+  double& my = moveP1 ? y1 : y2;
+  // The moving endpoint goes to the nearer meeting point; on a tie to I1,
+  // the one ahead in the direction from P1 to P2.
+  double nx = ix1, ny = iy1;
+  if (PointDist(mx, my, ix1, iy1) > PointDist(mx, my, ix2, iy2)) {
+    nx = ix2;
+    ny = iy2;
+  }
+  if (!std::isfinite(nx) || !std::isfinite(ny)) return false;
+  mx = nx;
+  my = ny;
+  return true;
+}
+
 }  // namespace
 
 bool ExtendCurveOf(const TJwwStore& store, TExtendCurve& curve) {
@@ -81,36 +107,6 @@ TPreparedCurve PrepareCurve(const TExtendCurve& curve) {
   p.Circle = curve.K == 1 && curve.Tilt == 0 && AllFinite(curve.Cx, curve.Cy, curve.R, 0);
   return p;
 }
-
-namespace {
-
-// The end of the rule, once the meeting points I1, I2 are known and an
-// endpoint lies inside: the endpoint farther from (or nearer to) the centre
-// stays, the other goes to the meeting point nearer to it.
-bool MoveEndpoint(double cx, double cy, int itemIndex, double ix1, double iy1, double ix2,
-                  double iy2, double& x1, double& y1, double& x2, double& y2) {
-  // The fixed endpoint is chosen by its plain distance from the centre, for
-  // an ellipse too; on a tie P2 is the nearer one.
-  const double d1 = PointDist(cx, cy, x1, y1);
-  const double d2 = PointDist(cx, cy, x2, y2);
-  const bool moveP1 = (itemIndex == 0) ? (d1 > d2) : !(d1 > d2);
-
-  double& mx = moveP1 ? x1 : x2;
-  double& my = moveP1 ? y1 : y2;
-  // The moving endpoint goes to the nearer meeting point; on a tie to I1,
-  // the one ahead in the direction from P1 to P2.
-  double nx = ix1, ny = iy1;
-  if (PointDist(mx, my, ix1, iy1) > PointDist(mx, my, ix2, iy2)) {
-    nx = ix2;
-    ny = iy2;
-  }
-  if (!std::isfinite(nx) || !std::isfinite(ny)) return false;
-  mx = nx;
-  my = ny;
-  return true;
-}
-
-}  // namespace
 
 // The rule with the prepared curve. It asks the two questions that leave a
 // segment unchanged (does its line meet the curve, does an endpoint lie

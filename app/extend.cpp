@@ -24,8 +24,8 @@ constexpr JwwWide kPi = 3.141592653589793238462643383279502884L;
 // and the centre; the slack of 1e-6 of that scale is far beyond any such
 // rounding.
 bool FarOutside(const TPreparedCurve& curve, double x, double y) {
-  const double dx = x - curve.Curve.Cx;
-  const double dy = y - curve.Curve.Cy;
+  const double dx = x - curve.Ellipse.Cx;
+  const double dy = y - curve.Ellipse.Cy;
   // An offset whose square overflows gives +inf here, and then inf > inf is
   // false: such a point, like a NaN, goes to the exact path.
   const double d = std::sqrt(dx * dx + dy * dy);
@@ -35,6 +35,32 @@ bool FarOutside(const TPreparedCurve& curve, double x, double y) {
 
 bool AllFinite(double a, double b, double c, double d) {
   return std::isfinite(a) && std::isfinite(b) && std::isfinite(c) && std::isfinite(d);
+}
+
+// The end of the rule, once the meeting points I1, I2 are known and an
+// endpoint lies inside: the endpoint farther from (or nearer to) the centre
+// stays, the other goes to the meeting point nearer to it.
+bool MoveEndpoint(double cx, double cy, int itemIndex, double ix1, double iy1, double ix2,
+                  double iy2, double& x1, double& y1, double& x2, double& y2) {
+  // The fixed endpoint is chosen by its plain distance from the centre, for
+  // an ellipse too; on a tie P2 is the nearer one.
+  const double d1 = PointDist(cx, cy, x1, y1);
+  const double d2 = PointDist(cx, cy, x2, y2);
+  const bool moveP1 = (itemIndex == 0) ? (d1 > d2) : !(d1 > d2);
+
+  double& mx = moveP1 ? x1 : x2;
+  double& my = moveP1 ? y1 : y2;
+  // The moving endpoint goes to the nearer meeting point; on a tie to I1,
+  // the one ahead in the direction from P1 to P2.
+  double nx = ix1, ny = iy1;
+  if (PointDist(mx, my, ix1, iy1) > PointDist(mx, my, ix2, iy2)) {
+    nx = ix2;
+    ny = iy2;
+  }
+  if (!std::isfinite(nx) || !std::isfinite(ny)) return false;
+  mx = nx;
+  my = ny;
+  return true;
 }
 
 }  // namespace
@@ -72,7 +98,6 @@ bool ExtendCurveOf(const TJwwStore& store, TPreparedCurve& curve) {
 
 TPreparedCurve PrepareCurve(const TExtendCurve& curve) {
   TPreparedCurve p;
-  p.Curve = curve;
   p.Ellipse = PrepareEllipse(curve.Cx, curve.Cy, curve.R, curve.K, curve.Tilt);
   p.Limit = static_cast<JwwWide>(curve.R) - 1e-8L;
   const double k = std::fabs(curve.K);
@@ -83,40 +108,12 @@ TPreparedCurve PrepareCurve(const TExtendCurve& curve) {
   return p;
 }
 
-namespace {
-
-// Steps 3 to 6 of the rule, once the meeting points I1, I2 are known and an
-// endpoint lies inside: the endpoint farther from (or nearer to) the centre
-// stays, the other goes to the meeting point nearer to it.
-bool MoveEndpoint(double cx, double cy, int itemIndex, double ix1, double iy1, double ix2,
-                  double iy2, double& x1, double& y1, double& x2, double& y2) {
-  // The fixed endpoint is chosen by its plain distance from the centre, for
-  // an ellipse too; on a tie P2 is the nearer one.
-  const double d1 = PointDist(cx, cy, x1, y1);
-  const double d2 = PointDist(cx, cy, x2, y2);
-  const bool moveP1 = (itemIndex == 0) ? (d1 > d2) : !(d1 > d2);
-
-  double& mx = moveP1 ? x1 : x2;
-  double& my = moveP1 ? y1 : y2;
-  // The moving endpoint goes to the nearer meeting point; on a tie to I1,
-  // the one ahead in the direction from P1 to P2.
-  double nx = ix1, ny = iy1;
-  if (PointDist(mx, my, ix1, iy1) > PointDist(mx, my, ix2, iy2)) {
-    nx = ix2;
-    ny = iy2;
-  }
-  if (!std::isfinite(nx) || !std::isfinite(ny)) return false;
-  mx = nx;
-  my = ny;
-  return true;
-}
-
 // The rule with the prepared curve. It asks the two questions that leave a
 // segment unchanged (does its line meet the curve, does an endpoint lie
 // inside) in the cheaper order: both are pure and either "no" ends the rule
 // with the same result, so the order changes no outcome.
-bool SegmentRule(const TPreparedCurve& p, int itemIndex, double& x1, double& y1, double& x2,
-                 double& y2) {
+bool ExtendSegment(const TPreparedCurve& p, int itemIndex, double& x1, double& y1, double& x2,
+                   double& y2) {
   // A flat ellipse has no inside: no segment reaches into it. The geometry
   // would divide by the flatness.
   if (p.Flat) return false;
@@ -126,7 +123,7 @@ bool SegmentRule(const TPreparedCurve& p, int itemIndex, double& x1, double& y1,
   const bool out2 = FarOutside(p, x2, y2);
   if (out1 && out2) return false;
 
-  const TExtendCurve& c = p.Curve;
+  const TPreparedEllipse& c = p.Ellipse;
   // A circle without tilt, all finite: the same arithmetic, written out.
   const bool circle = p.Circle && AllFinite(x1, y1, x2, y2);
 
@@ -152,16 +149,9 @@ bool SegmentRule(const TPreparedCurve& p, int itemIndex, double& x1, double& y1,
   return MoveEndpoint(c.Cx, c.Cy, itemIndex, ix1, iy1, ix2, iy2, x1, y1, x2, y2);
 }
 
-}  // namespace
-
-bool ExtendSegment(const TPreparedCurve& curve, int itemIndex, double& x1, double& y1, double& x2,
-                   double& y2) {
-  return SegmentRule(curve, itemIndex, x1, y1, x2, y2);
-}
-
 bool ExtendSegment(const TExtendCurve& curve, int itemIndex, double& x1, double& y1, double& x2,
                    double& y2) {
-  return SegmentRule(PrepareCurve(curve), itemIndex, x1, y1, x2, y2);
+  return ExtendSegment(PrepareCurve(curve), itemIndex, x1, y1, x2, y2);
 }
 
 // The rule step by step through the general routines.

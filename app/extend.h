@@ -15,9 +15,9 @@ struct TExtendCurve {
 // The curve made ready for the segment rule: what the rule works out from
 // the curve alone (the ellipse's turns and flatness, the limit R - 1e-8 in
 // the wide type, the reach of the far-outside test, whether the written-out
-// circle routines apply), worked out once for all segments.
+// circle routines apply), worked out once for all segments. The curve's own
+// five values are those of Ellipse.
 struct TPreparedCurve {
-  TExtendCurve Curve;
   TPreparedEllipse Ellipse;
   JwwWide Limit = 0;      // R - 1e-8: an endpoint inside is nearer than this
   double Reach = 0;       // |R| max(1, |K|), NaN for a NaN curve
@@ -39,7 +39,8 @@ bool ExtendCurveOf(const TJwwStore& store, TPreparedCurve& curve);
 // (by more than 1e-8) and its line meets the curve; otherwise, and also
 // when the curve is flat (K exactly 0) or the new endpoint would not be a
 // finite number, the endpoints stay as they are and the result is false.
-// The form with a plain curve prepares it on every call.
+// The form with a plain curve prepares it on every call; the operation
+// prepares once and uses the other, the tests and fuzzers call this one.
 bool ExtendSegment(const TPreparedCurve& curve, int itemIndex, double& x1, double& y1, double& x2,
                    double& y2);
 bool ExtendSegment(const TExtendCurve& curve, int itemIndex, double& x1, double& y1, double& x2,
@@ -48,7 +49,8 @@ bool ExtendSegment(const TExtendCurve& curve, int itemIndex, double& x1, double&
 // The same rule through the general geometry alone (LineEllipseCross and
 // EllipticDist with the curve's five values, no far-outside test, no
 // written-out circle, a cosine and sine for each turn): the oracle that the
-// tests and the fuzzer hold ExtendSegment to, bit for bit.
+// tests and the fuzzer hold ExtendSegment to, bit for bit. The operation
+// never calls it; it is kept for them alone.
 bool ExtendSegmentGeneral(const TExtendCurve& curve, int itemIndex, double& x1, double& y1,
                           double& x2, double& y2);
 

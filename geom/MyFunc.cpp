@@ -26,6 +26,28 @@ inline bool Finite(double a, double b, double c, double d) {
   return std::isfinite(a) && std::isfinite(b) && std::isfinite(c) && std::isfinite(d);
 }
 
+// Count 0 with the results set to P1 and P2.
+inline int Endpoints(double x1, double y1, double x2, double y2, double& ix1, double& iy1,
+                     double& ix2, double& iy2) {
+  ix1 = x1;
+  iy1 = y1;
+  ix2 = x2;
+  iy2 = y2;
+  return 0;
+}
+
+// Writes the four results when all are finite and tells whether it did, so
+// that no infinity or NaN is ever written as an intersection.
+inline bool PutFinite(double a1, double b1, double a2, double b2, double& ix1, double& iy1,
+                      double& ix2, double& iy2) {
+  if (!Finite(a1, b1, a2, b2)) return false;
+  ix1 = a1;
+  iy1 = b1;
+  ix2 = a2;
+  iy2 = b2;
+  return true;
+}
+
 // The cosine and sine of a turn. A routine that turns several points by the
 // same angle takes them once: the same functions of the same argument, so
 // every turned point comes out as if each had taken its own.
@@ -97,12 +119,7 @@ int CircleMeet(double x1, double y1, double x2, double y2, double cx, double cy,
   const double b1 = ToDouble((s * tw + cy) + c * dw);
   const double a2 = ToDouble((c * -tw + cx) - s * dw);
   const double b2 = ToDouble((s * -tw + cy) + c * dw);
-  if (!Finite(a1, b1, a2, b2)) return 0;
-  ix1 = a1;
-  iy1 = b1;
-  ix2 = a2;
-  iy2 = b2;
-  return count;
+  return PutFinite(a1, b1, a2, b2, ix1, iy1, ix2, iy2) ? count : 0;
 }
 
 // EllipticDist once the values that depend on the ellipse alone are known.
@@ -119,13 +136,6 @@ double DistIn(double x, double y, double cx, double cy, JwwWide kk, TTurn into) 
 template <bool kOneTurn>
 int CrossIn(double x1, double y1, double x2, double y2, double cx, double cy, double r, double k,
             TTurn into, TTurn back, double& ix1, double& iy1, double& ix2, double& iy2) {
-  const auto endpoints = [&] {
-    ix1 = x1;
-    iy1 = y1;
-    ix2 = x2;
-    iy2 = y2;
-    return 0;
-  };
   const JwwWide kw = k;
   const double p1x = ToDouble(static_cast<JwwWide>(x1) - cx);
   const double p1y = ToDouble(static_cast<JwwWide>(y1) - cy);
@@ -135,7 +145,7 @@ int CrossIn(double x1, double y1, double x2, double y2, double cx, double cy, do
   const double a1y = ToDouble(TurnY(p1x, p1y, 0, 0, into) / kw);  // to double
   const double a2x = TurnX(p2x, p2y, 0, 0, into);
   const double a2y = ToDouble(TurnY(p2x, p2y, 0, 0, into) / kw);  // to double
-  if (!Finite(a1x, a1y, a2x, a2y)) return endpoints();
+  if (!Finite(a1x, a1y, a2x, a2y)) return Endpoints(x1, y1, x2, y2, ix1, iy1, ix2, iy2);
 
   double b1x = a1x, b1y = a1y, b2x = a2x, b2y = a2y;
   const int count = CircleMeet<kOneTurn>(a1x, a1y, a2x, a2y, 0, 0, r, b1x, b1y, b2x, b2y);
@@ -146,12 +156,9 @@ int CrossIn(double x1, double y1, double x2, double y2, double cx, double cy, do
   const double o1y = ToDouble(static_cast<JwwWide>(TurnY(b1x, s1, 0, 0, back)) + cy);
   const double o2x = ToDouble(static_cast<JwwWide>(TurnX(b2x, s2, 0, 0, back)) + cx);
   const double o2y = ToDouble(static_cast<JwwWide>(TurnY(b2x, s2, 0, 0, back)) + cy);
-  if (!Finite(o1x, o1y, o2x, o2y)) return endpoints();
-  ix1 = o1x;
-  iy1 = o1y;
-  ix2 = o2x;
-  iy2 = o2y;
-  return count;
+  return PutFinite(o1x, o1y, o2x, o2y, ix1, iy1, ix2, iy2)
+             ? count
+             : Endpoints(x1, y1, x2, y2, ix1, iy1, ix2, iy2);
 }
 
 // x * 1 + 0 - 0 * y for finite x and y: x, with a zero made +0.
@@ -251,13 +258,7 @@ int LineCircleCross(double x1, double y1, double x2, double y2, double cx, doubl
 // which is the line through P1 along the tilt direction.
 int LineEllipseCross(double x1, double y1, double x2, double y2, double cx, double cy, double r,
                      double k, double tilt, double& ix1, double& iy1, double& ix2, double& iy2) {
-  if (NoCross(r, k)) {
-    ix1 = x1;
-    iy1 = y1;
-    ix2 = x2;
-    iy2 = y2;
-    return 0;
-  }
+  if (NoCross(r, k)) return Endpoints(x1, y1, x2, y2, ix1, iy1, ix2, iy2);
   return CrossIn<false>(x1, y1, x2, y2, cx, cy, r, k, TurnOf(-tilt), TurnOf(tilt), ix1, iy1, ix2,
                         iy2);
 }
@@ -288,13 +289,7 @@ TPreparedEllipse PrepareEllipse(double cx, double cy, double r, double k, double
 
 int LineEllipseCross(const TPreparedEllipse& e, double x1, double y1, double x2, double y2,
                      double& ix1, double& iy1, double& ix2, double& iy2) {
-  if (e.NoCross) {
-    ix1 = x1;
-    iy1 = y1;
-    ix2 = x2;
-    iy2 = y2;
-    return 0;
-  }
+  if (e.NoCross) return Endpoints(x1, y1, x2, y2, ix1, iy1, ix2, iy2);
   return CrossIn<kJwwOddTrig>(x1, y1, x2, y2, e.Cx, e.Cy, e.R, e.K, {e.IntoC, e.IntoS},
                               {e.BackC, e.BackS}, ix1, iy1, ix2, iy2);
 }
@@ -334,12 +329,7 @@ int CircleCross(double x1, double y1, double x2, double y2, double cx, double cy
   const double o1y = ToDouble(static_cast<JwwWide>(PlusZero(b1y)) + cy);
   const double o2x = ToDouble(static_cast<JwwWide>(PlusZero(b2x)) + cx);
   const double o2y = ToDouble(static_cast<JwwWide>(PlusZero(b2y)) + cy);
-  if (!Finite(o1x, o1y, o2x, o2y)) return 0;
-  ix1 = o1x;
-  iy1 = o1y;
-  ix2 = o2x;
-  iy2 = o2y;
-  return count;
+  return PutFinite(o1x, o1y, o2x, o2y, ix1, iy1, ix2, iy2) ? count : 0;
 }
 
 // EllipticDist with k = 1 and tilt = 0: the point turned by 0 about the

@@ -45,6 +45,10 @@ inline constexpr bool kJwwOddTrig = true;
 inline constexpr bool kJwwOddTrig = false;
 #endif
 
+// The general routines. The operation itself calls only PointDist from
+// here and the prepared and circle forms further down; the others (and the
+// general LineEllipseCross and EllipticDist) stay as the library's routines
+// and as the oracle that the tests and fuzzers hold those forms to.
 double PointDist(double x1, double y1, double x2, double y2);
 double VecAngle(double dx, double dy);
 void RotatePoint(double x, double y, double cx, double cy, double angle, double& ox, double& oy);

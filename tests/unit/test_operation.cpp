@@ -346,9 +346,9 @@ TEST(ExtendToCurve, ChangesLinesInPlace) {
   JwwDone();
 }
 
-// A selection large enough for the segments to be shared with a helper thread
-// while the writer runs: every record comes out as the segment rule alone
-// makes it, in read order, lines of polylines and other entities between.
+// A large selection, lines of polylines and other entities among its lines:
+// every record comes out as the segment rule alone makes it, in read order,
+// and Escape can stop the writer part way.
 namespace large {
 
 struct TEscapeAt final : TJwwKeys {

@@ -3,8 +3,9 @@
 //
 // Each rule stores one record in the table of its kind, appends its entry to
 // Refs and copies the current attributes into the record's head (through
-// JwwNewEntity, or JwwNewLine for a line; both also clear Zf). Every rule but the line segment then
-// ends any open polyline group and any pending dimension.
+// JwwNewEntity, or JwwNewLine for a line; both also clear Zf). Every rule
+// but the line segment then ends any open polyline group and any pending
+// dimension.
 //
 // The keywords are all two bytes, so the rules are picked by a switch on
 // T1's first byte and checked in their numbers' order within it. A line that

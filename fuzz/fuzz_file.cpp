@@ -113,11 +113,9 @@ std::size_t AfterHd(const std::vector<std::string>& out) {
   return out.size();
 }
 
-// The operation's steps one after the other, on one thread: the curve,
-// "bz", the five attribute records, the segment rule over every line
-// record, "hd", the store writer one entity after the other. The operation
-// with its writer in chunks on other threads (and, for a large selection,
-// its segment rule on a helper thread) must give exactly this.
+// The operation's steps written out one after the other: the curve, "bz",
+// the five attribute records, the segment rule over every line record,
+// "hd", the store writer. ExtendToCurve must give exactly this.
 std::vector<std::string> SerialJob(const fs::path& in, int side) {
   JwwInit();
   JwwReadFile(in);

@@ -19,14 +19,12 @@
 
 #include <algorithm>
 #include <bit>
-#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string_view>
 
 #include "file_io.h"
-#include "geom/MyFunc.h"
 #include "record_rules.h"
 #include "tokenizer.h"
 
@@ -122,9 +120,7 @@ void ApplyRules(const TJwwTokens& t) {
   if (t.N == 1 && t.T[1].empty()) return;  // an empty line does nothing
   if (JwwPlainSegment(t)) {
     JwwSegmentRecord(t.R[1], t.R[2], t.R[3], t.R[4]);
-  } else if (JwwEntityKeyword(t)) {
-    JwwEntityRecord(t);
-  } else if (!JwwHeaderRecord(t)) {
+  } else if (JwwEntityKeyword(t) || !JwwHeaderRecord(t)) {
     JwwEntityRecord(t);
   }
 }

@@ -3,8 +3,9 @@
 //
 // Each rule stores one record in the table of its kind, appends its entry to
 // Refs and copies the current attributes into the record's head (through
-// JwwNewEntity, which also clears Zf). Every rule but the line segment then
-// ends any open polyline group and any pending dimension.
+// JwwNewEntity, or JwwNewLine for a line; both also clear Zf). Every rule
+// but the line segment then ends any open polyline group and any pending
+// dimension.
 //
 // The keywords are all two bytes, so the rules are picked by a switch on
 // T1's first byte and checked in their numbers' order within it. A line that
@@ -335,11 +336,7 @@ void JwwSegmentRecord(double x1, double y1, double x2, double y2) {
     Jww.Zf = 0;
     return;
   }
-  // As JwwNewLine, with the polyline number given as the line is added.
-  TJwwEntHead head;
-  JwwFillHead(head);
-  Jww.Zf = 0;
-  JwwAddLine(head, Jww.InPl ? Jww.PlCount : 0) = TJwwLineEnds{x1, y1, x2, y2};
+  JwwNewLine(Jww.InPl ? Jww.PlCount : 0) = TJwwLineEnds{x1, y1, x2, y2};
 }
 
 bool JwwPlainSegment(const TJwwTokens& t) {

@@ -14,11 +14,6 @@ void Release(std::vector<T>& v) {
   std::vector<T>().swap(v);
 }
 
-// The attributes that the reader starts from and the writer resets to.
-void SetStartAttributes() {
-  Jww.SetStart();
-}
-
 }  // namespace
 
 void JwwInit() {
@@ -26,43 +21,22 @@ void JwwInit() {
   bool keep[JwwAttrCount];
   for (int i = 0; i < JwwAttrCount; ++i) keep[i] = Jww.AttrUnset[i];
 
-  // A fresh store releases every table and list of the old one.
+  // A fresh store releases every table and list of the old one and holds
+  // the start values of its fields (the attributes, the drawing defaults,
+  // the reader state); what follows is what they do not say.
   Jww = TJwwStore{};
 
   // Header values
   for (double& hs : Jww.Hs) hs = 1.0;
-  Jww.HzsX = 1189;
-  Jww.HzsY = 841;
-  for (TJwwTextStyle& st : Jww.TextStyle) st = TJwwTextStyle{3.0, 3.0, 0.0, 2};
   Jww.LgState.assign(16, 0);
   Jww.LgName.assign(16, std::string());
   Jww.LyState.assign(256, 0);
   Jww.LyName.assign(256, std::string());
   Jww.Hp.assign(100, TJwwHp{});
-  Jww.HpCount = 0;
 
-  // Drawing defaults
-  Jww.DefLg = 0;
-  Jww.DefLy = 0;
-  Jww.DefLc = 1;
-  Jww.DefLt = 1;
-  Jww.DefLw = 0;
-  Jww.DefCn = 1;
-  Jww.DefCnW = 2.0;
-  Jww.DefCnH = 2.0;
-  Jww.DefCnD = 0.0;
-  Jww.DefCnC = 1;
-  Jww.DefFont.clear();
   for (int i = 0; i < JwwAttrCount; ++i) Jww.AttrUnset[i] = i <= JwwAttrCn ? true : keep[i];
 
-  // Current attributes and reader state
-  Jww.Hhp = 0;
-  SetStartAttributes();
-  Jww.Zf = 0;
-  Jww.PlCount = 0;
-  Jww.InPl = false;
-  Jww.InMsg = false;
-  Jww.DimLine = TJwwEntLine{};
+  // The dimension's line starts in colour 1 and line type 1, from (0, 0) to (1, 0).
   Jww.DimLine.Head.Lc = 1;
   Jww.DimLine.Head.Lt = 1;
   Jww.DimLine.X2 = 1;
@@ -113,7 +87,7 @@ void JwwDone() {
 
 void JwwResetAttr() {
   for (bool& unset : Jww.AttrUnset) unset = true;
-  SetStartAttributes();
+  Jww.SetStart();
 }
 
 // --- The read-order list ---------------------------------------------------------

@@ -341,11 +341,11 @@ inline TJwwLineEnds& JwwAddLine(const TJwwEntHead& head, int32_t pl) {
   ++Jww.LineCount;
   return Jww.Lines.Add(Jww.LineCount, head, pl);
 }
-// A new line as JwwNewEntity makes a record: the current attributes, in no
-// polyline group; Zf cleared.
-inline TJwwLineEnds& JwwNewLine() {
+// A new line as JwwNewEntity makes a record: the current attributes, in
+// polyline group `pl` (0: in none); Zf cleared.
+inline TJwwLineEnds& JwwNewLine(int32_t pl = 0) {
   TJwwEntHead head;
   JwwFillHead(head);
   Jww.Zf = 0;
-  return JwwAddLine(head, 0);
+  return JwwAddLine(head, pl);
 }

@@ -3,15 +3,9 @@
 // tokenizer.h).
 #pragma once
 
-#include <bit>
 #include <cstddef>
-#include <cstdint>
-#include <cstring>
 #include <filesystem>
 #include <string_view>
-
-#include "geom/MyFunc.h"
-#include "jww/JwwGaibu.h"
 
 // The bytes the reader reads at a time (a line longer than that grows its
 // block until its end).

@@ -115,6 +115,16 @@ inline double ShortDecimalValue(bool negative, std::uint64_t m, std::size_t scal
   return negative ? -x : x;
 }
 
+// Eight digit values (0..9), one per byte with the first in the lowest
+// byte, as the number they write: each step joins neighbouring lanes, the
+// first times 10, 100, 10^4 plus the next. For readers that look at the
+// digits of a number eight bytes at a time.
+constexpr std::uint64_t EightDigits(std::uint64_t lanes) {
+  lanes = (lanes * 10 + (lanes >> 8)) & 0x00FF00FF00FF00FFu;
+  lanes = (lanes * 100 + (lanes >> 16)) & 0x0000FFFF0000FFFFu;
+  return (lanes * 10000 + (lanes >> 32)) & 0xFFFFFFFFu;
+}
+
 // The string without blanks, full-width blanks and control bytes; two-byte
 // Shift-JIS characters are taken whole.
 std::string StripBlanks(std::string_view text);

@@ -88,7 +88,7 @@ namespace {
 // The common number, at most 15 digits with an optional '-' and an
 // optional point and nothing else, in one loop: its digits make an integer
 // below 10^15, exact in a double, and the point's place a power of ten of
-// at most 15, so the value is what step 2 of TextToFloat computes for it,
+// at most 15, so the value is what TextToFloat's exact reading computes for it,
 // to the bit. False for any other text, which the full reading takes.
 //
 // The bytes are examined all at once, in registers, rather than one by one
@@ -149,16 +149,10 @@ bool ShortDecimal(const char* p, const char* const end, double& v) {
   if (digits == 0 || digits > 15) return false;
   // The last digit to the top byte, so the lanes read as a 16-digit number
   // with leading zeros: the first 8 digits in the low word, the last 8 in
-  // the high one. Each step joins neighbouring lanes: first digits times
-  // 10, 100, 10^4 plus the next.
+  // the high one.
   d <<= 8 * (16 - digits);
-  auto eight = [](std::uint64_t t) {
-    t = (t * 10 + (t >> 8)) & 0x00FF00FF00FF00FFu;
-    t = (t * 100 + (t >> 16)) & 0x0000FFFF0000FFFFu;
-    return (t * 10000 + (t >> 32)) & 0xFFFFFFFFu;
-  };
-  const std::uint64_t m = eight(static_cast<std::uint64_t>(d)) * 100000000u +
-                          eight(static_cast<std::uint64_t>(d >> 64));
+  const std::uint64_t m = EightDigits(static_cast<std::uint64_t>(d)) * 100000000u +
+                          EightDigits(static_cast<std::uint64_t>(d >> 64));
   v = ShortDecimalValue(negative, m, static_cast<std::size_t>(scale));
   return true;
 }

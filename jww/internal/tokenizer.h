@@ -88,13 +88,7 @@ inline bool JwwShortDecimalAt(const char* d, std::size_t& i, double& v) {
   const unsigned r = 8 * (shift & 7);
   hi = (b << r) | ((a >> 1) >> (63 - r));
   lo = a << r;
-  // Eight digit values, the first in the lowest byte, as one number.
-  const auto eight = [](std::uint64_t t) {
-    t = (t * 10 + (t >> 8)) & 0x00FF00FF00FF00FFu;
-    t = (t * 100 + (t >> 16)) & 0x0000FFFF0000FFFFu;
-    return (t * 10000 + (t >> 32)) & 0xFFFFFFFFu;
-  };
-  const std::uint64_t m = eight(lo) * 100000000u + eight(hi);
+  const std::uint64_t m = EightDigits(lo) * 100000000u + EightDigits(hi);
   // ShortDecimalValue(negative, m, scale) without its branches: a division
   // by 10^0 = 1 gives m itself, 0 / 10^k is +0, and the minus flips the
   // sign bit, which makes -0 of a zero as it does there.

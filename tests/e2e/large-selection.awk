@@ -1,9 +1,10 @@
 # A large selection (awk -v n=ENTITIES), large enough that the reader, the
 # store writer and the file writer each work through many blocks, and whose
 # every step is exact arithmetic on any platform: a circle first and no
-# arc, horizontal segments drawn left to right (direction angle 0, whose cosine and sine are exactly 1 and 0), some
-# inside the circle and most far outside it; attribute changes, texts,
-# points, solids, dimensions and polylines between them. Lines end in LF.
+# arc, horizontal segments drawn left to right (direction angle 0, whose
+# cosine and sine are exactly 1 and 0), some inside the circle and most far
+# outside it; attribute changes, texts, points, solids, dimensions and
+# polylines between them. Lines end in LF.
 BEGIN {
   print "ci 0 0 1000"
   for (i = 0; i < n; i++) {

@@ -261,10 +261,9 @@ class TBlockReader {
 
 bool JwwReadBlocks(const fs::path& path, std::size_t block, JwwLineSink sink, void* context) {
   TJwwFileIo& io = JwwFileIo();
-  if (!io.Exists(path)) return false;
-  if (!io.OpenRead(path)) return false;
   bool ok = false;
   try {
+    if (!io.Exists(path) || !io.OpenRead(path)) return false;
     // The read-order list and the line table, sized up front for the most
     // entities the file can hold (a record takes at least 8 bytes with its
     // line end), so that their lists of blocks never move.
@@ -275,7 +274,9 @@ bool JwwReadBlocks(const fs::path& path, std::size_t block, JwwLineSink sink, vo
     TBlockReader reader(io, block, sink, context);
     ok = reader.Run();
   } catch (...) {
-    ok = false;  // out of memory for a long line: the lines before it still count
+    // Out of memory (a long line): the lines before it still count, and the
+    // read's reason says so.
+    io.Fail(std::make_error_code(std::errc::not_enough_memory));
   }
   io.CloseRead();
   return ok;

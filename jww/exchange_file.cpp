@@ -54,16 +54,10 @@ bool JwwReadFile(const fs::path& path) {
     if (io.LastError()) ReadError = {path, io.LastError()};
     return false;
   }
-  bool ok = false;
-  std::error_code lost;  // no system reason: the memory ran out
-  try {
-    ok = JwwReadBlocks(path);
-  } catch (...) {
-    lost = std::make_error_code(std::errc::not_enough_memory);
-    io.CloseRead();
-  }
+  // The reader keeps every exception to itself and notes its reason.
+  const bool ok = JwwReadBlocks(path);
   if (!ok) {
-    const std::error_code why = lost ? lost : io.LastError();
+    const std::error_code why = io.LastError();
     ReadError = {path, why ? why : std::make_error_code(std::errc::io_error)};
   }
   return ok;

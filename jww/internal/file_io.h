@@ -85,9 +85,9 @@ class TJwwFileIo {
   // The system's reason for the last step that failed.
   const std::error_code& LastError() const { return error_; }
   void ClearError() { error_.clear(); }
-
- protected:
-  // Notes why a step failed; returns false for the step to return.
+  // Notes why a step failed (a step of its own, or a caller's that failed
+  // without a system call, such as running out of memory); returns false
+  // for the step to return.
   bool Fail(std::error_code ec) {
     error_ = ec ? ec : std::make_error_code(std::errc::io_error);
     return false;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <new>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -28,12 +29,14 @@ class TFaultyIo : public TJwwStdFileIo {
   std::error_code code = std::make_error_code(std::errc::io_error);
   std::vector<std::uint64_t> randoms;  // handed out first by Random()
   std::size_t readLimit = 0;           // with a read fault: bytes delivered before it
+  bool outOfMemory = false;            // with a read fault: the read after them throws bad_alloc
   int calls[kSteps][2] = {};
 
   void Reset() {
     faults.clear();
     randoms.clear();
     readLimit = 0;
+    outOfMemory = false;
     readBytes_ = 0;
     for (auto& c : calls) c[0] = c[1] = 0;
     next_ = 0;
@@ -70,10 +73,11 @@ class TFaultyIo : public TJwwStdFileIo {
     bool armed = false;
     for (const Fault& f : faults) armed = armed || f.step == kRead;
     if (!armed) return TJwwStdFileIo::Read(buf, size, got);
+    if (outOfMemory && readBytes_ >= readLimit) throw std::bad_alloc();
     if (readBytes_ + size > readLimit) size = readLimit - readBytes_;
     const bool ok = TJwwStdFileIo::Read(buf, size, got);
     readBytes_ += got;
-    return ok && readBytes_ < readLimit ? true : Fail(code);
+    return ok && (readBytes_ < readLimit || outOfMemory) ? true : Fail(code);
   }
   std::uint64_t Random() override {
     if (next_ < randoms.size()) return randoms[next_++];

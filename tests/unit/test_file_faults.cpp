@@ -435,6 +435,15 @@ TEST_F(FileFaults, ReadErrors) {
   EXPECT_FALSE(JwwReadFile(path_));
   EXPECT_EQ(JwwReadError().Code, io_.code);
   EXPECT_EQ(Jww.LineCount, 100);
+  // Out of memory part-way: the same, and the reason says so.
+  io_.Reset();
+  JwwInit();
+  io_.faults = {{F::kRead, F::kExchange}};
+  io_.readLimit = 9 * 100 + 4;
+  io_.outOfMemory = true;
+  EXPECT_FALSE(JwwReadFile(path_));
+  EXPECT_EQ(JwwReadError().Code, std::errc::not_enough_memory);
+  EXPECT_EQ(Jww.LineCount, 100);
   // Read whole: no error, and a write's error is its own.
   io_.Reset();
   JwwInit();

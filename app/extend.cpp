@@ -3,6 +3,7 @@
 #include "app/extend.h"
 
 #include <cmath>
+#include <limits>
 
 #include "geom/MyFunc.h"
 
@@ -11,26 +12,58 @@ namespace {
 // π in the geometry's wide type.
 constexpr JwwWide kPi = 3.141592653589793238462643383279502884L;
 
-// Whether the point (x, y) lies so far from the curve's centre that it cannot
-// be inside the curve: a cheap test in plain doubles that spares most
-// segments of a large selection the wide-type geometry, whose answer for such
-// a segment is "unchanged" anyway.
-//
-// Why it is safe: the elliptic distance of a point divides its offset across
-// the axis by the flatness (never by less than 1e-8), so it is at least the
-// plain distance divided by max(1, |K|). A point inside lies within R - 1e-8
-// in that measure, hence within reach = |R| max(1, |K|) in plain distance.
-// The geometry rounds to double a few times, at the scale of the coordinates
-// and the centre; the slack of 1e-6 of that scale is far beyond any such
-// rounding.
-bool FarOutside(const TPreparedCurve& curve, double x, double y) {
+// The square of the point's offset from the curve's centre, in plain
+// doubles: the far-outside test and the shortcuts of the inside test and of
+// the choice of the endpoint that moves all start from it.
+double OffsetSq(const TPreparedCurve& curve, double x, double y) {
   const double dx = x - curve.Ellipse.Cx;
   const double dy = y - curve.Ellipse.Cy;
-  // An offset whose square overflows gives +inf here, and then inf > inf is
-  // false: such a point, like a NaN, goes to the exact path.
-  const double d = std::sqrt(dx * dx + dy * dy);
-  const double scale = curve.ReachScale + d;  // reach + |Cx| + |Cy| + d
-  return d > curve.Reach + 1e-6 * scale;
+  return dx * dx + dy * dy;
+}
+
+// Whether the point with the squared offset sq lies so far from the curve's
+// centre that it cannot be inside the curve: a cheap test in plain doubles
+// that spares most segments of a large selection the wide-type geometry,
+// whose answer for such a segment is "unchanged" anyway. FarSq says why it
+// is safe (extend.h, PrepareCurve). An offset whose square overflows, and a
+// NaN, are never far: they go to the exact path.
+bool FarOutside(const TPreparedCurve& curve, double sq) {
+  return sq > curve.FarSq && sq <= std::numeric_limits<double>::max();
+}
+
+// The far-outside threshold on the squared offset (see TPreparedCurve).
+//
+// Why a point beyond it is outside: the elliptic distance of a point divides
+// its offset across the axis by the flatness (never by less than 1e-8), so
+// it is at least the plain distance divided by max(1, |K|). A point inside
+// lies within R - 1e-8 in that measure, hence within reach = |R| max(1, |K|)
+// in plain distance. The geometry rounds to double a few times, at the scale
+// of the coordinates and the centre; a slack of 1e-6 of that scale is far
+// beyond any such rounding. So a point is outside once
+//   d > reach + 1e-6 (S + d)                                   (*)
+// in doubles, with d = fl(sqrt(sq)) the offset's length and
+// S = reach + |Cx| + |Cy| (ReachScale).
+//
+// The threshold on sq itself is fl(g^2), g = fl(fl(reach + fl(1e-6 S)) *
+// 1.00001). With u = 2^-53 and e the double nearest 1e-6:
+// - sq > fl(g^2) for a double sq means sq > g^2 exactly (round to nearest
+//   puts g^2 within half a step of fl(g^2), sq is a whole step above it),
+//   so sqrt(sq) > g and, g being a double, d >= g.
+// - The right side of (*) as doubles compute it is at most
+//   (reach + e S + e d)(1 + u)^3, so (*) holds for every d >= g when
+//   g (1 - e (1 + u)^3) > (reach + e S)(1 + u)^3; and it does, since
+//   g >= (reach + e S)(1 - u)^4 1.00001 and
+//   1.00001 (1 - u)^4 (1 - 1.000001e-6) > 1.000008 > (1 + u)^3.
+//   Points in the sliver between, 1e-5 wide in relative terms, take the
+//   exact path, which gives the same result.
+// - g >= 2^-500 keeps every step above in the normal range (no gradual
+//   underflow), and g^2 finite means g < 2^512, so no sum above overflows.
+//   Otherwise, and for a NaN or infinite reach, FarSq is +inf: nothing is
+//   far and every point takes the exact path.
+double FarSquare(double reach, double reachScale) {
+  const double g = (reach + 1e-6 * reachScale) * 1.00001;
+  if (!(g >= 0x1p-500)) return std::numeric_limits<double>::infinity();
+  return g * g;  // +inf when it overflows: then too nothing is far
 }
 
 bool AllFinite(double a, double b, double c, double d) {
@@ -103,6 +136,7 @@ TPreparedCurve PrepareCurve(const TExtendCurve& curve) {
   const double k = std::fabs(curve.K);
   p.Reach = std::fabs(curve.R) * (k < 1 ? 1 : k);  // NaN stays NaN
   p.ReachScale = p.Reach + std::fabs(curve.Cx) + std::fabs(curve.Cy);
+  p.FarSq = FarSquare(p.Reach, p.ReachScale);
   p.Flat = curve.K == 0;
   p.Circle = curve.K == 1 && curve.Tilt == 0 && AllFinite(curve.Cx, curve.Cy, curve.R, 0);
   return p;
@@ -119,8 +153,10 @@ bool ExtendSegment(const TPreparedCurve& p, int itemIndex, double& x1, double& y
   if (p.Flat) return false;
 
   // Neither endpoint inside: nothing moves (see FarOutside).
-  const bool out1 = FarOutside(p, x1, y1);
-  const bool out2 = FarOutside(p, x2, y2);
+  const double sq1 = OffsetSq(p, x1, y1);
+  const double sq2 = OffsetSq(p, x2, y2);
+  const bool out1 = FarOutside(p, sq1);
+  const bool out2 = FarOutside(p, sq2);
   if (out1 && out2) return false;
 
   const TPreparedEllipse& c = p.Ellipse;

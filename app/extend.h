@@ -22,6 +22,7 @@ struct TPreparedCurve {
   JwwWide Limit = 0;      // R - 1e-8: an endpoint inside is nearer than this
   double Reach = 0;       // |R| max(1, |K|), NaN for a NaN curve
   double ReachScale = 0;  // Reach + |Cx| + |Cy|: the far-outside test's slack
+  double FarSq = 0;       // a squared offset above this lies outside (+inf: none)
   bool Flat = false;      // K exactly 0: no inside, nothing changes
   bool Circle = false;    // K 1, tilt 0, all finite: CircleCross and CircleDist
 };

@@ -70,23 +70,75 @@ bool AllFinite(double a, double b, double c, double d) {
   return std::isfinite(a) && std::isfinite(b) && std::isfinite(c) && std::isfinite(d);
 }
 
+// The square of the distance of (x1, y1) and (x2, y2) in plain doubles.
+double SquareDist(double x1, double y1, double x2, double y2) {
+  const double dx = x2 - x1;
+  const double dy = y2 - y1;
+  return dx * dx + dy * dy;
+}
+
+// Which of two distances PointDist gives the larger, from their squares in
+// plain doubles (SquareDist, or OffsetSq for offsets from the centre):
+// +1 when the first distance is surely the larger, -1 the second, 0 when
+// they lie too near to tell (then PointDist itself decides).
+//
+// Why: with u = 2^-53, a square sq = fl(fl(dx)^2 + fl(dy)^2) of normal
+// size is the true square (x2 - x1)^2 + (y2 - y1)^2 times (1 + t),
+// |t| <= 4.01 u, and PointDist, which rounds the differences to the wide
+// type, sums their squares there and rounds the wide root to double, gives
+// the true distance times (1 + t'), |t'| <= 1.002 u. If sqA > fl(sqB
+// (1 + 2^-48)), sqA > sqB (1 + 2^-48) exactly (round to nearest, sqA a whole
+// step above), so the true squares differ by a factor above
+// (1 + 32 u)(1 - 4.01 u) / (1 + 4.01 u) > 1 + 23 u, their roots by more than
+// 1 + 11 u, and the rounded distances by more than (1 + 11 u)(1 - 1.002 u) /
+// (1 + 1.002 u) > 1: the first is the larger. Both squares within
+// [2^-960, max]: no gradual underflow worth counting (the error of a
+// square below 2^-1022 is under 2^-1075, far below u sq), no overflow.
+int Longer(double sqA, double sqB) {
+  constexpr double kLow = 0x1p-960;
+  constexpr double kHigh = std::numeric_limits<double>::max();
+  if (!(sqA >= kLow && sqA <= kHigh && sqB >= kLow && sqB <= kHigh)) return 0;
+  constexpr double kGap = 1 + 0x1p-48;
+  if (sqA > sqB * kGap) return 1;
+  if (sqB > sqA * kGap) return -1;
+  return 0;
+}
+
+// PointDist(ax, ay, bx, by) > PointDist(cx, cy, dx, dy), with the squares
+// sqA and sqB of the two distances in plain doubles (see Longer).
+bool FartherThan(double sqA, double sqB, double ax, double ay, double bx, double by, double cx,
+                 double cy, double dx, double dy) {
+  const int longer = Longer(sqA, sqB);
+  if (longer != 0) return longer > 0;
+  return PointDist(ax, ay, bx, by) > PointDist(cx, cy, dx, dy);
+}
+
 // The end of the rule, once the meeting points I1, I2 are known and an
 // endpoint lies inside: the endpoint farther from (or nearer to) the centre
-// stays, the other goes to the meeting point nearer to it.
+// stays, the other goes to the meeting point nearer to it. With kSquares
+// the distances are compared by their squares first (Longer), with the
+// squared offsets of the endpoints sq1 and sq2 (OffsetSq); without, as the
+// rule states them.
+template <bool kSquares>
 bool MoveEndpoint(double cx, double cy, int itemIndex, double ix1, double iy1, double ix2,
-                  double iy2, double& x1, double& y1, double& x2, double& y2) {
+                  double iy2, double sq1, double sq2, double& x1, double& y1, double& x2,
+                  double& y2) {
   // The fixed endpoint is chosen by its plain distance from the centre, for
   // an ellipse too; on a tie P2 is the nearer one.
-  const double d1 = PointDist(cx, cy, x1, y1);
-  const double d2 = PointDist(cx, cy, x2, y2);
-  const bool moveP1 = (itemIndex == 0) ? (d1 > d2) : !(d1 > d2);
+  const bool farther1 = kSquares ? FartherThan(sq1, sq2, cx, cy, x1, y1, cx, cy, x2, y2)
+                                 : PointDist(cx, cy, x1, y1) > PointDist(cx, cy, x2, y2);
+  const bool moveP1 = (itemIndex == 0) ? farther1 : !farther1;
 
   double& mx = moveP1 ? x1 : x2;
   double& my = moveP1 ? y1 : y2;
   // The moving endpoint goes to the nearer meeting point; on a tie to I1,
   // the one ahead in the direction from P1 to P2.
   double nx = ix1, ny = iy1;
-  if (PointDist(mx, my, ix1, iy1) > PointDist(mx, my, ix2, iy2)) {
+  const bool toI2 = kSquares
+                        ? FartherThan(SquareDist(mx, my, ix1, iy1), SquareDist(mx, my, ix2, iy2),
+                                      mx, my, ix1, iy1, mx, my, ix2, iy2)
+                        : PointDist(mx, my, ix1, iy1) > PointDist(mx, my, ix2, iy2);
+  if (toI2) {
     nx = ix2;
     ny = iy2;
   }
@@ -182,7 +234,7 @@ bool ExtendSegment(const TPreparedCurve& p, int itemIndex, double& x1, double& y
                            : LineEllipseCross(p.Ellipse, x1, y1, x2, y2, ix1, iy1, ix2, iy2);
   if (count == 0) return false;
 
-  return MoveEndpoint(c.Cx, c.Cy, itemIndex, ix1, iy1, ix2, iy2, x1, y1, x2, y2);
+  return MoveEndpoint<true>(c.Cx, c.Cy, itemIndex, ix1, iy1, ix2, iy2, sq1, sq2, x1, y1, x2, y2);
 }
 
 bool ExtendSegment(const TExtendCurve& curve, int itemIndex, double& x1, double& y1, double& x2,
@@ -202,7 +254,7 @@ bool ExtendSegmentGeneral(const TExtendCurve& c, int itemIndex, double& x1, doub
   const double e2 = EllipticDist(x2, y2, c.Cx, c.Cy, c.K, c.Tilt);
   const JwwWide limit = static_cast<JwwWide>(c.R) - 1e-8L;
   if (!(e1 < limit || e2 < limit)) return false;
-  return MoveEndpoint(c.Cx, c.Cy, itemIndex, ix1, iy1, ix2, iy2, x1, y1, x2, y2);
+  return MoveEndpoint<false>(c.Cx, c.Cy, itemIndex, ix1, iy1, ix2, iy2, 0, 0, x1, y1, x2, y2);
 }
 
 void ExtendLeadRecords() {

@@ -86,10 +86,34 @@ inline bool NoCross(double r, double k) {
   return !(std::fabs(static_cast<JwwWide>(r)) >= kGrid) || k == 0;
 }
 
+// The sign of q = trunc(D / 1e-8 + 0.5) 1e-8 rounded to double, the snapped
+// squared half chord: 1 when q > 0, 0 when q is a zero, -1 when q < 0 or
+// NaN.
+inline int SnappedSign(JwwWide D) {
+  const double q = ToDouble(std::trunc(D / kGrid + 0.5L) * kGrid);
+  if (!(q >= 0)) return -1;
+  return q > 0 ? 1 : 0;
+}
+
+// SnappedSign without the division and the truncation where D lies clearly
+// outside the band -3e-8 <= D <= 2e-8. Why: the wide quotient D / 1e-8 is
+// within 2^-63 of the exact one, so D > 2e-8 gives D / 1e-8 + 0.5 > 2.49,
+// a truncation of at least 2 and q >= 2e-8 > 0; D < -3e-8 gives at most
+// -2.49, a truncation of at most -2 and q <= -2e-8 < 0. An infinite D falls
+// on its side (q is that infinity); a NaN fails both tests and takes the
+// snapped path, as every D inside the band does.
+inline int SnapSign(JwwWide D) {
+  if (D > 2 * kGrid) return 1;
+  if (D < -3 * kGrid) return -1;
+  return SnappedSign(D);
+}
+
 // LineCircleCross. With kOneTurn the turn by -h is taken from the turn by h
 // (Reverse), which kJwwOddTrig makes the same values; without it each has its
-// own, as the general routines do. The results are the same either way.
-template <bool kOneTurn>
+// own, as the general routines do. With kClearSign the snapped half chord's
+// sign is read from D itself wherever D lies clearly away from the grid's
+// band (SnapSign). The results are the same either way.
+template <bool kOneTurn, bool kClearSign>
 int CircleMeet(double x1, double y1, double x2, double y2, double cx, double cy, double r,
                double& ix1, double& iy1, double& ix2, double& iy2) {
   const double h =
@@ -100,12 +124,12 @@ int CircleMeet(double x1, double y1, double x2, double y2, double cx, double cy,
   const double ry = TurnY(x1, y1, cx, cy, kOneTurn ? Reverse(ahead) : TurnOf(-h));
   const JwwWide across = static_cast<JwwWide>(ry) - cy;
   const JwwWide D = static_cast<JwwWide>(r) * r - across * across;
-  const double q = ToDouble(std::trunc(D / kGrid + 0.5L) * kGrid);
-  if (!(q >= 0)) return 0;  // a miss; NaN (non-finite input) counts as one too
+  const int sign = kClearSign ? SnapSign(D) : SnappedSign(D);
+  if (sign < 0) return 0;  // a miss; NaN (non-finite input) counts as one too
 
   int count = 1;
   double t = 0;
-  if (q > 0) {
+  if (sign > 0) {
     t = ToDouble(std::sqrt(D));  // of the unsnapped D; to double
     count = 2;
   }
@@ -132,8 +156,9 @@ double DistIn(double x, double y, double cx, double cy, JwwWide kk, TTurn into) 
 }
 
 // LineEllipseCross past its degenerate radius and flatness, once the values
-// that depend on the ellipse alone are known; kOneTurn as for CircleMeet.
-template <bool kOneTurn>
+// that depend on the ellipse alone are known; kOneTurn and kClearSign as
+// for CircleMeet.
+template <bool kOneTurn, bool kClearSign>
 int CrossIn(double x1, double y1, double x2, double y2, double cx, double cy, double r, double k,
             TTurn into, TTurn back, double& ix1, double& iy1, double& ix2, double& iy2) {
   const JwwWide kw = k;
@@ -148,7 +173,8 @@ int CrossIn(double x1, double y1, double x2, double y2, double cx, double cy, do
   if (!Finite(a1x, a1y, a2x, a2y)) return Endpoints(x1, y1, x2, y2, ix1, iy1, ix2, iy2);
 
   double b1x = a1x, b1y = a1y, b2x = a2x, b2y = a2y;
-  const int count = CircleMeet<kOneTurn>(a1x, a1y, a2x, a2y, 0, 0, r, b1x, b1y, b2x, b2y);
+  const int count =
+      CircleMeet<kOneTurn, kClearSign>(a1x, a1y, a2x, a2y, 0, 0, r, b1x, b1y, b2x, b2y);
 
   const double s1 = ToDouble(b1y * kw);
   const double s2 = ToDouble(b2y * kw);
@@ -232,7 +258,7 @@ double EllipticDist(double x, double y, double cx, double cy, double k, double t
 // count 0, results untouched; no infinity or NaN is ever written.
 int LineCircleCross(double x1, double y1, double x2, double y2, double cx, double cy, double r,
                     double& ix1, double& iy1, double& ix2, double& iy2) {
-  return CircleMeet<false>(x1, y1, x2, y2, cx, cy, r, ix1, iy1, ix2, iy2);
+  return CircleMeet<false, false>(x1, y1, x2, y2, cx, cy, r, ix1, iy1, ix2, iy2);
 }
 
 // The whole line through P1 and P2 against the ellipse (cx, cy, r, k, tilt):
@@ -259,8 +285,8 @@ int LineCircleCross(double x1, double y1, double x2, double y2, double cx, doubl
 int LineEllipseCross(double x1, double y1, double x2, double y2, double cx, double cy, double r,
                      double k, double tilt, double& ix1, double& iy1, double& ix2, double& iy2) {
   if (NoCross(r, k)) return Endpoints(x1, y1, x2, y2, ix1, iy1, ix2, iy2);
-  return CrossIn<false>(x1, y1, x2, y2, cx, cy, r, k, TurnOf(-tilt), TurnOf(tilt), ix1, iy1, ix2,
-                        iy2);
+  return CrossIn<false, false>(x1, y1, x2, y2, cx, cy, r, k, TurnOf(-tilt), TurnOf(tilt), ix1, iy1,
+                               ix2, iy2);
 }
 
 // --- The same routines for many segments against one curve --------------
@@ -290,8 +316,8 @@ TPreparedEllipse PrepareEllipse(double cx, double cy, double r, double k, double
 int LineEllipseCross(const TPreparedEllipse& e, double x1, double y1, double x2, double y2,
                      double& ix1, double& iy1, double& ix2, double& iy2) {
   if (e.NoCross) return Endpoints(x1, y1, x2, y2, ix1, iy1, ix2, iy2);
-  return CrossIn<kJwwOddTrig>(x1, y1, x2, y2, e.Cx, e.Cy, e.R, e.K, {e.IntoC, e.IntoS},
-                              {e.BackC, e.BackS}, ix1, iy1, ix2, iy2);
+  return CrossIn<kJwwOddTrig, true>(x1, y1, x2, y2, e.Cx, e.Cy, e.R, e.K, {e.IntoC, e.IntoS},
+                                    {e.BackC, e.BackS}, ix1, iy1, ix2, iy2);
 }
 
 double EllipticDist(const TPreparedEllipse& e, double x, double y) {
@@ -322,7 +348,7 @@ int CircleCross(double x1, double y1, double x2, double y2, double cx, double cy
   const double a2y = PlusZero(ToDouble(static_cast<JwwWide>(y2) - cy));
   if (!Finite(a1x, a1y, a2x, a2y)) return 0;
   double b1x = a1x, b1y = a1y, b2x = a2x, b2y = a2y;
-  const int count = CircleMeet<kJwwOddTrig>(a1x, a1y, a2x, a2y, 0, 0, r, b1x, b1y, b2x, b2y);
+  const int count = CircleMeet<kJwwOddTrig, true>(a1x, a1y, a2x, a2y, 0, 0, r, b1x, b1y, b2x, b2y);
   if (count == 0) return 0;
   // Back: times 1, turned by 0, plus the centre.
   const double o1x = ToDouble(static_cast<JwwWide>(PlusZero(b1x)) + cx);

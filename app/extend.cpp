@@ -66,6 +66,46 @@ double FarSquare(double reach, double reachScale) {
   return g * g;  // +inf when it overflows: then too nothing is far
 }
 
+// The squared offsets below which a point is surely inside the circle and
+// above which it surely is not (see TPreparedCurve), for the circle
+// without tilt: CircleDist(x, y, Cx, Cy) < Limit decided from
+// sq = du^2 + dv^2 in doubles, du = fl(x - Cx) and dv = fl(y - Cy)
+// (OffsetSq), without the wide-type steps and their square root; CircleDist
+// remains for the points in between.
+//
+// Why: with u = 2^-53, C = |Cx| + |Cy| and each wide step rounded to at
+// most 2^-64 relative (plain doubles there would do too: the slack below is
+// far larger):
+// - CircleDist's offsets u', v' (x - Cx added to the centre and taken off
+//   again, each rounded to double) lie within 3.1 u (|x| + |Cx|) and
+//   3.1 u (|y| + |Cy|) of du and dv, and |x| + |y| <= C + 1.0001 (|du| +
+//   |dv|), so |(u', v')| is within 4.5 u |(du, dv)| + 6.2 u C of |(du, dv)|.
+// - Its result e is |(u', v')| (1 + t), |t| <= 1.002 u; and |(du, dv)| is
+//   sqrt(sq) (1 + t'), |t'| <= 1.001 u.
+// So e < L (the limit) when sqrt(sq) (1 + 5.6 u)(1 + 1.002 u) + 6.3 u C < L,
+// and e > L when sqrt(sq) (1 - 5.6 u)(1 - 1.002 u) - 6.3 u C > L. The bounds
+//   lo = fl(fl(l (1 - 2^-46)) - fl(C 2^-48)),
+//   hi = fl(fl(l (1 + 2^-46)) + fl(C 2^-48)),
+// l the limit rounded to double (within u of L), keep more than 120 u L and
+// 30 u C beyond those margins after their own roundings; sq < fl(lo^2) means
+// sq < lo^2 exactly (round to nearest: sq is a whole step below fl(lo^2),
+// lo^2 at most half a step away), so sqrt(sq) < lo; likewise sq > fl(hi^2)
+// gives sqrt(sq) > hi for a finite sq (an overflowed one goes to CircleDist).
+// A limit of at least 2^-400 keeps the absolute errors of gradual underflow
+// (below 2^-1074 each) far below the slack; otherwise nothing is decided
+// here (InSq 0, OutSq +inf), and a lo that is not positive decides no point
+// inside.
+void InsideSquares(double limit, double cx, double cy, double& inSq, double& outSq) {
+  inSq = 0;
+  outSq = std::numeric_limits<double>::infinity();
+  const double c = std::fabs(cx) + std::fabs(cy);
+  if (!(limit >= 0x1p-400) || !std::isfinite(c)) return;
+  const double lo = limit * (1 - 0x1p-46) - c * 0x1p-48;
+  const double hi = limit * (1 + 0x1p-46) + c * 0x1p-48;
+  if (lo > 0) inSq = lo * lo;
+  outSq = hi * hi;  // +inf when it overflows: then nothing is decided outside
+}
+
 bool AllFinite(double a, double b, double c, double d) {
   return std::isfinite(a) && std::isfinite(b) && std::isfinite(c) && std::isfinite(d);
 }
@@ -191,6 +231,9 @@ TPreparedCurve PrepareCurve(const TExtendCurve& curve) {
   p.FarSq = FarSquare(p.Reach, p.ReachScale);
   p.Flat = curve.K == 0;
   p.Circle = curve.K == 1 && curve.Tilt == 0 && AllFinite(curve.Cx, curve.Cy, curve.R, 0);
+  p.InSq = 0;
+  p.OutSq = std::numeric_limits<double>::infinity();
+  if (p.Circle) InsideSquares(static_cast<double>(p.Limit), curve.Cx, curve.Cy, p.InSq, p.OutSq);
   return p;
 }
 
@@ -223,11 +266,15 @@ bool ExtendSegment(const TPreparedCurve& p, int itemIndex, double& x1, double& y
   // holds for each point on its own), and once one endpoint is inside the
   // other's distance changes nothing. Both distances are pure, so leaving
   // one out changes no result.
-  const auto inside = [&](double x, double y) {
-    const double e = circle ? CircleDist(x, y, c.Cx, c.Cy) : EllipticDist(p.Ellipse, x, y);
-    return e < p.Limit;
+  // For the circle the squared offset decides it away from the limit
+  // (InSq, OutSq), CircleDist near it.
+  const auto inside = [&](double x, double y, double sq) {
+    if (!circle) return EllipticDist(p.Ellipse, x, y) < p.Limit;
+    if (sq < p.InSq) return true;
+    if (sq > p.OutSq && sq <= std::numeric_limits<double>::max()) return false;
+    return CircleDist(x, y, c.Cx, c.Cy) < p.Limit;
   };
-  if (!((!out1 && inside(x1, y1)) || (!out2 && inside(x2, y2)))) return false;
+  if (!((!out1 && inside(x1, y1, sq1)) || (!out2 && inside(x2, y2, sq2)))) return false;
 
   double ix1 = 0, iy1 = 0, ix2 = 0, iy2 = 0;
   const int count = circle ? CircleCross(x1, y1, x2, y2, c.Cx, c.Cy, c.R, ix1, iy1, ix2, iy2)

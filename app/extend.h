@@ -23,8 +23,12 @@ struct TPreparedCurve {
   double Reach = 0;       // |R| max(1, |K|), NaN for a NaN curve
   double ReachScale = 0;  // Reach + |Cx| + |Cy|: the far-outside test's slack
   double FarSq = 0;       // a squared offset above this lies outside (+inf: none)
-  bool Flat = false;      // K exactly 0: no inside, nothing changes
-  bool Circle = false;    // K 1, tilt 0, all finite: CircleCross and CircleDist
+  // The circle without tilt: a squared offset below InSq lies inside by more
+  // than 1e-8, one above OutSq (finite) does not; in between CircleDist
+  // decides. 0 and +inf for any other curve.
+  double InSq = 0, OutSq = 0;
+  bool Flat = false;    // K exactly 0: no inside, nothing changes
+  bool Circle = false;  // K 1, tilt 0, all finite: CircleCross and CircleDist
 };
 TPreparedCurve PrepareCurve(const TExtendCurve& curve);
 

@@ -506,37 +506,53 @@ TEST(PreparedEllipse, GivesWhatTheGeneralRoutinesGive) {
 }
 
 // Where the grid decides between crossing, touching and missing, the circle
-// routine (one turn for both angles) must decide as the general routine
-// does: any difference in the turned point would show there first. Lines at
-// distance d from the centre, turned by several angles, with r^2 - d^2
-// stepped across +0.5e-8 (touch to cross) and -1.5e-8 (miss to touch) in
-// steps far finer than the grid.
+// routine (one turn for both angles) and the prepared ellipse routine must
+// decide as the general routine does: any difference in the turned point
+// would show there first, and both read the sign of the half chord from D
+// itself outside the band -3e-8 <= D <= 2e-8. Lines at distance d from the
+// centre, turned by several angles, with r^2 - d^2 stepped across +0.5e-8
+// (touch to cross), -1.5e-8 (miss to touch) and the band's own ends in steps
+// far finer than the grid, for a large and a small radius (where the ulps of
+// d are finer still).
 TEST(CircleCross, DecidesAtTheGridsEdgesLikeTheGeneralRoutine) {
-  const double r = 10;
-  for (double edge : {0.5e-8, -1.5e-8}) {
-    int seen[3] = {0, 0, 0};
-    const double d0 = std::sqrt(r * r - edge);
-    for (double angle : {0.0, 0.3, 1.5707963267948966, 2.5, 4.0}) {
-      const double ux = std::cos(angle), uy = std::sin(angle);
-      double d = d0;
-      for (int i = 0; i < 400; ++i) d = std::nextafter(d, 0.0);
-      for (int i = 0; i < 800; ++i, d = std::nextafter(d, 20.0)) {
-        const double x1 = -uy * d, y1 = ux * d;
-        const double x2 = x1 + 5 * ux, y2 = y1 + 5 * uy;
-        const Hits general = Ellipse(x1, y1, x2, y2, 0, 0, r, 1, 0);
-        Hits written{0, kUntouched, kUntouched, kUntouched, kUntouched};
-        written.count =
-            CircleCross(x1, y1, x2, y2, 0, 0, r, written.x1, written.y1, written.x2, written.y2);
-        ASSERT_EQ(written.count, general.count) << std::hexfloat << d << " " << angle;
-        if (written.count != 0) {
-          ASSERT_TRUE(SameBits(written, general)) << std::hexfloat << d << " " << angle;
+  struct Edge {
+    double at;
+    int below, above;  // the counts on either side
+  } const edges[] = {{0.5e-8, 1, 2}, {-1.5e-8, 0, 1}, {2e-8, 2, 2}, {-3e-8, 0, 0}};
+  for (double r : {10.0, 1e-3}) {
+    const TPreparedEllipse prepared = PrepareEllipse(0, 0, r, 1, 0);
+    for (const Edge& edge : edges) {
+      int seen[3] = {0, 0, 0};
+      const double d0 = std::sqrt(r * r - edge.at);
+      for (double angle : {0.0, 0.3, 1.5707963267948966, 2.5, 4.0}) {
+        const double ux = std::cos(angle), uy = std::sin(angle);
+        double d = d0;
+        for (int i = 0; i < 400; ++i) d = std::nextafter(d, 0.0);
+        for (int i = 0; i < 800; ++i, d = std::nextafter(d, 20.0)) {
+          const double x1 = -uy * d, y1 = ux * d;
+          const double x2 = x1 + 5 * ux * r, y2 = y1 + 5 * uy * r;
+          const Hits general = Ellipse(x1, y1, x2, y2, 0, 0, r, 1, 0);
+          Hits written{0, kUntouched, kUntouched, kUntouched, kUntouched};
+          written.count =
+              CircleCross(x1, y1, x2, y2, 0, 0, r, written.x1, written.y1, written.x2, written.y2);
+          ASSERT_EQ(written.count, general.count) << std::hexfloat << d << " " << angle;
+          if (written.count != 0) {
+            ASSERT_TRUE(SameBits(written, general)) << std::hexfloat << d << " " << angle;
+          }
+          Hits ready{0, kUntouched, kUntouched, kUntouched, kUntouched};
+          ready.count =
+              LineEllipseCross(prepared, x1, y1, x2, y2, ready.x1, ready.y1, ready.x2, ready.y2);
+          ASSERT_TRUE(SameBits(ready, general)) << std::hexfloat << d << " " << angle;
+          ++seen[general.count];
         }
-        ++seen[general.count];
+      }
+      // The scan reaches both sides of the edge.
+      EXPECT_GT(seen[edge.below], 0) << edge.at << " " << r;
+      EXPECT_GT(seen[edge.above], 0) << edge.at << " " << r;
+      if (edge.below == edge.above) {
+        EXPECT_EQ(seen[edge.below], 4000) << edge.at << " " << r;
       }
     }
-    // The scan reaches both sides of the edge.
-    EXPECT_GT(seen[edge > 0 ? 2 : 1], 0) << edge;
-    EXPECT_GT(seen[edge > 0 ? 1 : 0], 0) << edge;
   }
 }
 

@@ -232,6 +232,109 @@ TEST(ExtendSegment, NonFiniteEndpointLeavesTheSegment) {
   EXPECT_TRUE(std::isfinite(x2) && std::isfinite(y2));
 }
 
+// The operation settles most questions from squares in plain doubles and
+// leaves only the near cases to the wide routines: the far-outside reach,
+// the circle's inside limit, which endpoint lies farther from the centre and
+// which meeting point lies nearer the moving endpoint. Segments stepped ulp
+// by ulp across each of those edges, on curves of every scale (a centre far
+// from the origin, a tiny radius, radii whose squares overflow) and on
+// ellipses, must come out as the general rule makes them, bit for bit.
+TEST(ExtendSegment, DecidesAtTheShortcutsEdgesAsTheGeneralRule) {
+  const TExtendCurve curves[] = {
+      {0, 0, 10, 1, 0},    {1e15, -1e15, 10, 1, 0},  {123.456, -7.5, 1e-3, 1, 0},
+      {0, 0, 1e150, 1, 0}, {-3e200, 0, 1e200, 1, 0}, {3, 4, 10, 0.5, 0.7},
+      {0, 0, 10, -2, 1.2}, {-0.0, 0.0, 2.5, 1, 0},
+  };
+  int cases = 0, changed = 0;
+  bool ok = true;
+  const auto check = [&](const TExtendCurve& c, double x1, double y1, double x2, double y2) {
+    for (int item : {0, 1}) {
+      double a[4] = {x1, y1, x2, y2}, b[4] = {x1, y1, x2, y2};
+      const bool ra = ExtendSegment(c, item, a[0], a[1], a[2], a[3]);
+      const bool rb = ExtendSegmentGeneral(c, item, b[0], b[1], b[2], b[3]);
+      ++cases;
+      changed += ra;
+      if (ok && (ra != rb || std::memcmp(a, b, sizeof a) != 0)) {
+        ok = false;
+        ADD_FAILURE() << std::hexfloat << "curve " << c.Cx << " " << c.Cy << " " << c.R << " "
+                      << c.K << " " << c.Tilt << " segment " << x1 << " " << y1 << " " << x2 << " "
+                      << y2 << " item " << item;
+      }
+    }
+  };
+  // x stepped by k ulps.
+  const auto step = [](double x, int k) {
+    for (; k != 0; k += k > 0 ? -1 : 1) x = std::nextafter(x, k > 0 ? HUGE_VAL : -HUGE_VAL);
+    return x;
+  };
+  for (const TExtendCurve& c : curves) {
+    const double r = std::fabs(c.R);
+    const double ct = std::cos(c.Tilt), st = std::sin(c.Tilt);
+    // The point of elliptic radius rho at the frame angle phi.
+    const auto at = [&](double rho, double phi, double& x, double& y) {
+      const double fx = rho * std::cos(phi), fy = c.K * rho * std::sin(phi);
+      x = c.Cx + (ct * fx - st * fy);
+      y = c.Cy + (st * fx + ct * fy);
+    };
+    const double farSq = PrepareCurve(c).FarSq;
+    for (double phi : {0.0, 0.4, 1.5707963267948966, 2.2, 3.9, 5.5}) {
+      double x = 0, y = 0, fx = 0, fy = 0, nx = 0, ny = 0;
+      at(3 * r * std::max(1.0, std::fabs(c.K)), phi + 3, fx, fy);  // far outside
+      at(0.3 * r, phi + 1, nx, ny);                                // well inside
+      // The inside limit, R - 1e-8, against a far and an inner partner.
+      at(r - 1e-8, phi, x, y);
+      for (int k = -12; k <= 12; ++k) {
+        check(c, step(x, k), y, fx, fy);
+        check(c, nx, ny, x, step(y, k));
+      }
+      // The far-outside reach, against an inner partner.
+      if (std::isfinite(farSq)) {
+        const double reach = std::sqrt(farSq);
+        for (int k = -6; k <= 6; ++k)
+          check(c, nx, ny, step(c.Cx + reach * std::cos(phi), k), c.Cy + reach * std::sin(phi));
+      }
+      // Endpoints at nearly the same distance from the centre.
+      double x2 = 0, y2 = 0;
+      at(0.6 * r, phi, x, y);
+      at(0.6 * r, phi + 2, x2, y2);
+      for (int k = -6; k <= 6; ++k) check(c, x, y, step(x2, k), y2);
+      check(c, x, y, c.Cx - (x - c.Cx), c.Cy - (y - c.Cy));  // mirrored through the centre
+      // A moving endpoint near the foot of the perpendicular from the
+      // centre, where the two meeting points lie nearly as far from it;
+      // the fixed one farther along the line.
+      const double ux = std::cos(phi), uy = std::sin(phi);
+      const double footX = c.Cx + 0.4 * r * ux, footY = c.Cy + 0.4 * r * uy;
+      const double fixedX = footX - 0.8 * r * uy, fixedY = footY + 0.8 * r * ux;
+      for (int k = -6; k <= 6; ++k) {
+        check(c, step(footX, k), footY, fixedX, fixedY);
+        check(c, fixedX, fixedY, footX, step(footY, k));
+      }
+    }
+  }
+  // Not a number, infinities and offsets whose squares overflow.
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Odd {
+    TExtendCurve curve;
+    double x1, y1, x2, y2;
+  } const odd[] = {
+      {kCircle10, nan, 0, 1, 0},
+      {kCircle10, 1, 0, 0, nan},
+      {kCircle10, inf, 0, 1, 0},
+      {kCircle10, 1, 0, -inf, 2},
+      {kCircle10, 1e200, 1e200, 1, 1},
+      {kCircle10, 1, 2, -1e160, 3},
+      {{-1e308, 0, 10, 1, 0}, 1e308, 0, -1e308 + 1, 0},
+      {{0, 0, nan, 1, 0}, 1, 0, 2, 0},
+      {{0, 0, inf, 1, 0}, 1, 0, 2, 0},
+      {{nan, 0, 10, 1, 0}, 1, 0, 2, 0},
+      {{0, 0, 10, 1, nan}, 1, 0, 2, 0},
+  };
+  for (const Odd& o : odd) check(o.curve, o.x1, o.y1, o.x2, o.y2);
+  EXPECT_GT(changed, cases / 5);  // the edges are reached from both sides
+  EXPECT_LT(changed, cases * 4 / 5);
+}
+
 // --- The curve of the selection ---------------------------------------------
 
 void Load(const std::vector<std::string>& lines) {

@@ -24,9 +24,9 @@ double OffsetSq(const TPreparedCurve& curve, double x, double y) {
 // Whether the point with the squared offset sq lies so far from the curve's
 // centre that it cannot be inside the curve: a cheap test in plain doubles
 // that spares most segments of a large selection the wide-type geometry,
-// whose answer for such a segment is "unchanged" anyway. FarSq says why it
-// is safe (extend.h, PrepareCurve). An offset whose square overflows, and a
-// NaN, are never far: they go to the exact path.
+// whose answer for such a segment is "unchanged" anyway; FarSquare, which
+// makes the threshold, says why it is safe. An offset whose square
+// overflows, and a NaN, are never far: they go to the exact path.
 bool FarOutside(const TPreparedCurve& curve, double sq) {
   return sq > curve.FarSq && sq <= std::numeric_limits<double>::max();
 }

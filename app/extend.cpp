@@ -106,6 +106,47 @@ void InsideSquares(double limit, double cx, double cy, double& inSq, double& out
   outSq = hi * hi;  // +inf when it overflows: then nothing is decided outside
 }
 
+// The same for any other curve (see TPreparedCurve): EllipticDist(x, y) <
+// Limit decided from f = fu^2 + fv^2 in doubles, the offset turned into the
+// ellipse's frame with the cosine and sine rounded to double (fu = c du -
+// s dv, fv = (s du + c dv) / k' as a product with 1 / k' rounded to double),
+// for a point that FarOutside does not place beyond its threshold
+// (sq <= FarSq); EllipticDist remains for the points near the limit.
+//
+// Why: with u = 2^-53, C = |Cx| + |Cy|, d the length of the true offset
+// (x - Cx, y - Cy) and k' the flatness EllipticDist divides by:
+// - EllipticDist's turned offsets u', v' (the offsets in the wide type,
+//   turned, the centre added, rounded to double, the centre taken off, v'
+//   divided by k') lie within 1.002 u |Cx| + 2.01 u d and (1.002 u |Cy| +
+//   2.01 u d) / k' of the exact turned offsets; fu and fv, from the offsets
+//   and the turn in doubles, within 4.03 u d and 6.04 u d / k'. So
+//   |(u', v')| and |(fu, fv)| differ by at most
+//   m = (1 + 1 / k')(1.002 u C + 8.05 u d).
+// - sq <= FarSq bounds d by G (1 + 3.02 u), G = fl(sqrt(FarSq)), so m is at
+//   most (1 + 1 / k') 8.1 u (C + G); the margin M below is
+//   fl(fl(1 + fl(1 / k')) fl(C + G)) 2^-46, above 15 times that.
+// - e is |(u', v')| (1 + t), |t| <= 1.002 u, and |(fu, fv)| is
+//   sqrt(f) (1 + t'), |t'| <= 1.001 u.
+// With lo = fl(fl(l (1 - 2^-46)) - M) and hi = fl(fl(l (1 + 2^-46)) + M), l
+// the limit rounded to double: sqrt(f) < lo gives e < L and sqrt(f) > hi
+// gives e > L, with more than 120 u L and most of M to spare, and f <
+// fl(lo^2), f > fl(hi^2) (f finite) give those exactly, as for the circle.
+// A limit below 2^-400, a NaN or infinite margin (a NaN flatness, no
+// finite FarSq) decide nothing here (EllInSq 0, EllOutSq +inf).
+void EllipseSquares(const TPreparedEllipse& e, double limit, double farSq, double& inSq,
+                    double& outSq) {
+  inSq = 0;
+  outSq = std::numeric_limits<double>::infinity();
+  const double c = std::fabs(e.Cx) + std::fabs(e.Cy);
+  const double invK = static_cast<double>(1 / e.DistK);
+  const double margin = (1 + invK) * (c + std::sqrt(farSq)) * 0x1p-46;
+  if (!(limit >= 0x1p-400) || !std::isfinite(margin)) return;
+  const double lo = limit * (1 - 0x1p-46) - margin;
+  const double hi = limit * (1 + 0x1p-46) + margin;
+  if (lo > 0) inSq = lo * lo;
+  outSq = hi * hi;  // +inf when it overflows: then nothing is decided outside
+}
+
 bool AllFinite(double a, double b, double c, double d) {
   return std::isfinite(a) && std::isfinite(b) && std::isfinite(c) && std::isfinite(d);
 }
@@ -234,6 +275,10 @@ TPreparedCurve PrepareCurve(const TExtendCurve& curve) {
   p.InSq = 0;
   p.OutSq = std::numeric_limits<double>::infinity();
   if (p.Circle) InsideSquares(static_cast<double>(p.Limit), curve.Cx, curve.Cy, p.InSq, p.OutSq);
+  p.TurnC = static_cast<double>(p.Ellipse.IntoC);
+  p.TurnS = static_cast<double>(p.Ellipse.IntoS);
+  p.InvK = static_cast<double>(1 / p.Ellipse.DistK);
+  EllipseSquares(p.Ellipse, static_cast<double>(p.Limit), p.FarSq, p.EllInSq, p.EllOutSq);
   return p;
 }
 
@@ -266,12 +311,26 @@ bool ExtendSegment(const TPreparedCurve& p, int itemIndex, double& x1, double& y
   // holds for each point on its own), and once one endpoint is inside the
   // other's distance changes nothing. Both distances are pure, so leaving
   // one out changes no result.
-  // For the circle the squared offset decides it away from the limit
-  // (InSq, OutSq), CircleDist near it.
+  // Away from the limit a square in doubles decides it: for the circle the
+  // squared offset (InSq, OutSq), for any other curve the squared offset
+  // turned into the ellipse's frame (EllInSq, EllOutSq); near the limit
+  // CircleDist or EllipticDist.
+  constexpr double kMax = std::numeric_limits<double>::max();
   const auto inside = [&](double x, double y, double sq) {
-    if (!circle) return EllipticDist(p.Ellipse, x, y) < p.Limit;
+    if (!circle) {
+      if (sq <= p.FarSq) {
+        const double du = x - c.Cx;
+        const double dv = y - c.Cy;
+        const double fu = p.TurnC * du - p.TurnS * dv;
+        const double fv = (p.TurnS * du + p.TurnC * dv) * p.InvK;
+        const double f = fu * fu + fv * fv;
+        if (f < p.EllInSq) return true;
+        if (f > p.EllOutSq && f <= kMax) return false;
+      }
+      return EllipticDist(p.Ellipse, x, y) < p.Limit;
+    }
     if (sq < p.InSq) return true;
-    if (sq > p.OutSq && sq <= std::numeric_limits<double>::max()) return false;
+    if (sq > p.OutSq && sq <= kMax) return false;
     return CircleDist(x, y, c.Cx, c.Cy) < p.Limit;
   };
   if (!((!out1 && inside(x1, y1, sq1)) || (!out2 && inside(x2, y2, sq2)))) return false;

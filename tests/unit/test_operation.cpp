@@ -241,9 +241,10 @@ TEST(ExtendSegment, NonFiniteEndpointLeavesTheSegment) {
 // ellipses, must come out as the general rule makes them, bit for bit.
 TEST(ExtendSegment, DecidesAtTheShortcutsEdgesAsTheGeneralRule) {
   const TExtendCurve curves[] = {
-      {0, 0, 10, 1, 0},    {1e15, -1e15, 10, 1, 0},  {123.456, -7.5, 1e-3, 1, 0},
-      {0, 0, 1e150, 1, 0}, {-3e200, 0, 1e200, 1, 0}, {3, 4, 10, 0.5, 0.7},
-      {0, 0, 10, -2, 1.2}, {-0.0, 0.0, 2.5, 1, 0},
+      {0, 0, 10, 1, 0},      {1e15, -1e15, 10, 1, 0},  {123.456, -7.5, 1e-3, 1, 0},
+      {0, 0, 1e150, 1, 0},   {-3e200, 0, 1e200, 1, 0}, {3, 4, 10, 0.5, 0.7},
+      {0, 0, 10, -2, 1.2},   {-0.0, 0.0, 2.5, 1, 0},   {7, -2, 10, 1, 0.3},
+      {0, 0, 10, 1e-9, 0.2}, {1e12, 5, 40, 3, -2},
   };
   int cases = 0, changed = 0;
   bool ok = true;

@@ -14,7 +14,8 @@ struct TExtendCurve {
 
 // The curve made ready for the segment rule: what the rule works out from
 // the curve alone (the ellipse's turns and flatness, the limit R - 1e-8 in
-// the wide type, the reach of the far-outside test, whether the written-out
+// the wide type, the thresholds of the far-outside test and of the squares
+// that settle the inside test away from the limit, whether the written-out
 // circle routines apply), worked out once for all segments. The curve's own
 // five values are those of Ellipse.
 struct TPreparedCurve {

@@ -199,50 +199,92 @@ std::size_t Layout(uint64_t k, int e, char* out) {
   return len + PutUnsigned(static_cast<uint64_t>(x), out + len);
 }
 
-// The sixteen decimal digits of v < 10^16 as byte values 0..9, the first
-// digit lowest: Lo = d1..d8, Hi = d9..d16, as DigitBytes8 of v / 10^8 and
-// of v % 10^8 give them. With SSE2, the two halves' four 4-digit groups go
-// through the same splits side by side in 16-bit lanes: floor(w * 5243 /
-// 2^19) is w / 100 for every w < 10^4, floor(u * 6554 / 2^16) is u / 10 for
-// every u < 100, and the products fit the lanes' high halves.
-inline void DigitBytes16(uint64_t v, uint64_t& lo, uint64_t& hi) {
-  const auto a = static_cast<uint32_t>(v / 100000000u);
-  const auto b = static_cast<uint32_t>(v % 100000000u);
+// The fixed-point layout (1 <= e <= 15, the values of a drawing) of the
+// 15-digit integer k (10^14 <= k < 10^15), without a branch: the same text
+// as Layout, but all 16 bytes at out are written (the bytes past the
+// returned length are scratch), so it serves only JwwPutFloat(s). The
+// digits d1..d16 (d16 the 0 after k's fifteen) are made as sixteen bytes,
+// the first digit lowest, and the point goes after d_e: bytes 0..e-1 are
+// d1..de, byte e is '.', and bytes e+1..15 are the digits moved up one,
+// d(e+1)..d15. That holds the first max(n, e) + 1 bytes of the text that
+// Layout writes (n the significant digits): d1..de, '.', d(e+1)..dn, and
+// for an integer (n <= e) d1..de alone, the digits past dn being '0'
+// bytes. The text is n + 1 bytes when n > e, else e.
+//
+// With SSE2 the digits are made in the lanes of one register and the text
+// is put together there and stored once (the masks per e are a table):
+// k splits into a = d1..d8 and b = d9..d16 (< 10^8 each), each of those
+// into two 4-digit groups in 32-bit lanes (floor(w * 0xD1B71759 / 2^45) is
+// w / 10^4 for every w < 2^32), then, in 16-bit lanes, each group into two
+// 2-digit groups and each of those into two digits (floor(w * 5243 / 2^19)
+// is w / 100 for every w < 10^4, floor(u * 6554 / 2^16) is u / 10 for
+// every u < 100, and the products fit the lanes' high halves). n is one
+// past the last byte among d1..d15 that is not zero (d1 never is).
+//
+// Without SSE2 the digits are the words Lo = d1..d8 and Hi = d9..d16,
+// first digit lowest, and the point goes into Lo at byte e for e < 8, into
+// Hi at byte e - 8 for e >= 8. With W that word and f = e mod 8, P = W's
+// bytes below f, '.', then W's bytes from f on, moved up one (its top byte
+// drops out). For e < 8 the text is P, then d8 and d9..d15 (Lo's top byte
+// and Hi moved up one); for e >= 8 it is Lo, then P.
 #if defined(__SSE2__)
-  const __m128i x = _mm_set_epi32(0, 0, static_cast<int>((b / 10000u) | (b % 10000u) << 16),
-                                  static_cast<int>((a / 10000u) | (a % 10000u) << 16));
-  const __m128i ab = _mm_srli_epi16(_mm_mulhi_epu16(x, _mm_set1_epi16(5243)), 3);
-  const __m128i cd = _mm_sub_epi16(x, _mm_mullo_epi16(ab, _mm_set1_epi16(100)));
-  const __m128i pairs = _mm_unpacklo_epi16(ab, cd);  // the eight 2-digit groups in order
+// Per e, the bytes that FixedLayout takes from the digits (Keep: 0..e-1),
+// from the digits moved up one (Shifted: e+1..15), and the point at e.
+struct alignas(16) TPointMasks {
+  unsigned char Keep[16], Shifted[16], Dot[16];
+};
+struct TPointMaskTable {
+  TPointMasks M[16];
+};
+constexpr TPointMaskTable MakePointMasks() {
+  TPointMaskTable t{};
+  for (int e = 0; e < 16; ++e) {
+    for (int j = 0; j < 16; ++j) {
+      t.M[e].Keep[j] = j < e ? 0xFF : 0;
+      t.M[e].Shifted[j] = j > e ? 0xFF : 0;
+      t.M[e].Dot[j] = j == e ? static_cast<unsigned char>('.') : 0;
+    }
+  }
+  return t;
+}
+constexpr TPointMaskTable kPointMasks = MakePointMasks();
+
+inline std::size_t FixedLayout(uint64_t k, int e, char* out) {
+  const uint64_t a = k / 10000000u;          // d1..d8
+  const uint64_t b = (k % 10000000u) * 10u;  // d9..d15 and the 0
+  const __m128i x = _mm_set_epi64x(static_cast<long long>(b), static_cast<long long>(a));
+  const __m128i q4 =
+      _mm_srli_epi64(_mm_mul_epu32(x, _mm_set1_epi32(static_cast<int>(0xd1b71759u))), 45);
+  const __m128i r4 = _mm_sub_epi32(x, _mm_mul_epu32(q4, _mm_set1_epi32(10000)));
+  const __m128i y =
+      _mm_shuffle_epi32(_mm_or_si128(q4, _mm_slli_epi64(r4, 16)), _MM_SHUFFLE(3, 3, 2, 0));
+  const __m128i ab = _mm_srli_epi16(_mm_mulhi_epu16(y, _mm_set1_epi16(5243)), 3);
+  const __m128i cd = _mm_sub_epi16(y, _mm_mullo_epi16(ab, _mm_set1_epi16(100)));
+  const __m128i pairs = _mm_unpacklo_epi16(ab, cd);
   const __m128i tens = _mm_mulhi_epu16(pairs, _mm_set1_epi16(6554));
   const __m128i ones = _mm_sub_epi16(pairs, _mm_mullo_epi16(tens, _mm_set1_epi16(10)));
-  alignas(16) unsigned char bytes[16];
-  _mm_store_si128(reinterpret_cast<__m128i*>(bytes), _mm_or_si128(tens, _mm_slli_epi16(ones, 8)));
-  std::memcpy(&lo, bytes, 8);
-  std::memcpy(&hi, bytes + 8, 8);
-#else
-  lo = DigitBytes8(a);
-  hi = DigitBytes8(b);
-#endif
+  const __m128i d = _mm_or_si128(tens, _mm_slli_epi16(ones, 8));
+  const unsigned zeros =
+      static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(d, _mm_setzero_si128())));
+  const int n = 32 - std::countl_zero((~zeros & 0x7FFFu) | 1u);
+  const __m128i ch = _mm_or_si128(d, _mm_set1_epi8('0'));
+  const TPointMasks& m = kPointMasks.M[e];
+  const __m128i r = _mm_or_si128(
+      _mm_or_si128(_mm_and_si128(ch, _mm_load_si128(reinterpret_cast<const __m128i*>(m.Keep))),
+                   _mm_and_si128(_mm_slli_si128(ch, 1),
+                                 _mm_load_si128(reinterpret_cast<const __m128i*>(m.Shifted)))),
+      _mm_load_si128(reinterpret_cast<const __m128i*>(m.Dot)));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), r);
+  // n + 1 when n > e, else e, in arithmetic: integers and decimals come
+  // in no pattern that a branch could learn.
+  const int over = (e - n) >> 31;  // all ones when n > e
+  return static_cast<std::size_t>(e + ((n + 1 - e) & over));
 }
-
-// The fixed-point layout (1 <= e <= 15, the values of a drawing) of the
-// 15-digit integer k (10^14 <= k < 10^15), in two words and without a
-// branch: the same text as Layout, but all 16 bytes at out are written
-// (the bytes past the returned length are scratch), so it serves only
-// JwwPutFloat. The digits d1..d16 (d16 the '0' after k's fifteen) are the
-// words Lo = d1..d8 and Hi = d9..d16, first digit lowest. The point goes
-// after d_e: into Lo at byte e for e < 8, into Hi at byte e - 8 for e >= 8.
-// With W that word and f = e mod 8, P = W's bytes below f, '.', then W's
-// bytes from f on, moved up one (its top byte drops out). For e < 8 the
-// text is P, then d8 and d9..d15 (Lo's top byte and Hi moved up one); for
-// e >= 8 it is Lo, then P. Both hold the first max(n, e) + 1 bytes of the
-// text that Layout writes: d1..de, '.', d(e+1)..dn, and for an integer
-// (n <= e) d1..de alone, the digits past dn being '0' bytes.
+#else
 inline std::size_t FixedLayout(uint64_t k, int e, char* out) {
   const uint64_t k10 = k * 10;  // < 10^16
-  uint64_t lo0 = 0, hi0 = 0;
-  DigitBytes16(k10, lo0, hi0);
+  const uint64_t lo0 = DigitBytes8(static_cast<uint32_t>(k10 / 100000000u));
+  const uint64_t hi0 = DigitBytes8(static_cast<uint32_t>(k10 % 100000000u));
   // n, the significant digits, in arithmetic, for no branch on n. d16 is 0,
   // so Hi moved up a byte loses nothing; with a 1 below it the word is never
   // 0, and its top non-zero byte hb is 1 + that of Hi, or 0 when Hi is all
@@ -265,6 +307,7 @@ inline std::size_t FixedLayout(uint64_t k, int e, char* out) {
   std::memcpy(out + 8, &second, 8);
   return static_cast<std::size_t>(n > e ? n + 1 : e);
 }
+#endif
 
 // The exact path from std::to_chars: "d.ddddddddddddddddde[+-]XX" is |x|
 // correctly rounded to 18 significant digits, ties to even. The 16th digit
@@ -406,13 +449,13 @@ static_assert(FLT_EVAL_METHOD == 0, "the decimal check needs plain double arithm
 //
 // Integers take the same check: for an integer below 10^15 with e digits,
 // |x| * 10^(15-e) is an exact product below 10^15, so the check holds. The
-// path has no branch that depends on the kind of number (an integer or a
-// decimal, how many digits): a third of a drawing's numbers are integers,
-// in no pattern a branch could learn, and the check's division costs less
-// than the mispredictions of a branch on it (that branch, almost always
-// taken, lets the work after it run ahead of the division). Every conversion
-// is between a double and int64_t, one instruction each way: all the
-// integers converted lie below 10^15 + 1 < 2^63.
+// path has no branch at all: a third of a drawing's numbers are integers, in
+// no pattern a branch could learn, the values of a record that fail the
+// check (a moved endpoint beside a fixed one) follow no pattern either, and
+// the check's division costs less than the mispredictions of a branch on
+// it; k and e are set whatever the answer. Every conversion is between a
+// double and int64_t, one instruction each way: all the values converted
+// lie below 2^54 < 2^63.
 inline bool FewDigits(double ax, uint64_t& k, int& e) {
   // e ~ floor(log10 |x|) + 1 from the binary exponent b: |x| in [2^b,
   // 2^(b+1)) gives e or e + 1; one comparison puts it right (its rounding
@@ -545,6 +588,7 @@ inline std::size_t PutRun(const double* v, std::size_t count, char* buf) {
     }
   }
   char* p = buf;
+#pragma GCC unroll 9
   for (std::size_t i = 0; i < count; ++i) {
     if (i > 0) *p++ = ' ';
     if (e[i] == kZero) {

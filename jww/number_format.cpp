@@ -258,11 +258,18 @@ inline std::size_t FixedLayout(uint64_t k, int e, char* out) {
   const __m128i r4 = _mm_sub_epi32(x, _mm_mul_epu32(q4, _mm_set1_epi32(10000)));
   const __m128i y =
       _mm_shuffle_epi32(_mm_or_si128(q4, _mm_slli_epi64(r4, 16)), _MM_SHUFFLE(3, 3, 2, 0));
+  // The compiler would turn the multiplications by 100 and 10 into chains
+  // of shifts and additions, four and two steps longer than one multiply;
+  // constants it cannot see keep the multiply instruction.
+  __m128i c100 = _mm_set1_epi16(100), c10 = _mm_set1_epi16(10);
+#if defined(__GNUC__)
+  __asm__("" : "+x"(c100), "+x"(c10));
+#endif
   const __m128i ab = _mm_srli_epi16(_mm_mulhi_epu16(y, _mm_set1_epi16(5243)), 3);
-  const __m128i cd = _mm_sub_epi16(y, _mm_mullo_epi16(ab, _mm_set1_epi16(100)));
+  const __m128i cd = _mm_sub_epi16(y, _mm_mullo_epi16(ab, c100));
   const __m128i pairs = _mm_unpacklo_epi16(ab, cd);
   const __m128i tens = _mm_mulhi_epu16(pairs, _mm_set1_epi16(6554));
-  const __m128i ones = _mm_sub_epi16(pairs, _mm_mullo_epi16(tens, _mm_set1_epi16(10)));
+  const __m128i ones = _mm_sub_epi16(pairs, _mm_mullo_epi16(tens, c10));
   const __m128i d = _mm_or_si128(tens, _mm_slli_epi16(ones, 8));
   const unsigned zeros =
       static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(d, _mm_setzero_si128())));

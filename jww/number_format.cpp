@@ -599,7 +599,9 @@ inline std::size_t PutRun(const double* v, std::size_t count, char* buf) {
   int e[kJwwPutFloatsMax];
   for (std::size_t i = 0; i < count; ++i) {
     const double ax = std::fabs(v[i]);
-    if (ax == 0 || !std::isfinite(ax)) {
+    // Zero, the infinities and NaN in one comparison: |x|'s bits less one
+    // wrap around for zero and reach the infinities' less one from there on.
+    if (std::bit_cast<uint64_t>(ax) - 1 >= 0x7FF0000000000000u - 1) {
       e[i] = kZero;
     } else if (!NearDigits(ax, k[i], e[i])) {
       if (!TableDigits(ax, k[i], e[i])) ExactDigits(ax, k[i], e[i]);

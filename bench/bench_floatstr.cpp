@@ -12,9 +12,9 @@
 //   mix:     short decimals, square roots, results of a rotation and random
 //            full-precision doubles;
 //   every:   random doubles of every magnitude, subnormals included.
-// Each benchmark reports ns per number; at the end a table gives the ratios
-// of JwwFloatStr to the other two, and of TextToFloat to from_chars, on each
-// population.
+// BM_Record formats whole records as the entity writers do (see
+// TRecordValues). Each benchmark reports ns per number (or per record); at the end a table gives
+// the ratios of JwwFloatStr to the other two, and of TextToFloat to from_chars, on each population.
 //
 // Before timing, every value of every population is checked against the
 // formatter's exact path, so a run also widens the test suite's sweep.
@@ -192,6 +192,128 @@ void BM_Format(benchmark::State& state) {
 }
 BENCHMARK(BM_Format)->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1, 2}});
 
+// Whole records as the entity writers format them (JwwPutFloatsOf<N>), with
+// the values of the bench selection: a coordinate is hand-entered (up to two
+// decimals, 7 records in 10) or computed (15 significant digits), per
+// record, and a moved endpoint is a point of the curve (radius 5000)
+// computed in full precision.
+//   line:   a segment, x1 y1 x2 y2, unchanged;
+//   moved:  a segment with one end moved onto the curve (which end is random);
+//   circle: x y r;
+//   arc:    x y r ang1 ang2 flat tilt;
+//   text:   x y and the direction's cosine and sine.
+class TRecordValues {
+ public:
+  explicit TRecordValues(uint64_t seed) : rng_(seed) {}
+  void Start() { precise_ = std::uniform_int_distribution<int>(0, 9)(rng_) < 3; }
+  double Coord() {
+    if (precise_) return DrawD(-999999999999999, 999999999999999) / 1e11;
+    const int dec = Draw(0, 99) < 45 ? 0 : (Draw(0, 1) == 0 ? 1 : 2);
+    static const double kDiv[] = {1, 10, 100};
+    const int64_t lim = dec == 0 ? 10000 : dec == 1 ? 100000 : 1000000;
+    return DrawD(-lim, lim) / kDiv[dec];
+  }
+  double Length() {
+    return precise_ ? DrawD(100000000000, 300000000000000) / 1e11 : DrawD(10, 30000) / 10.0;
+  }
+  double Angle() { return precise_ ? DrawD(0, 360000000000000) / 1e12 : DrawD(0, 24) * 15.0; }
+  // A point of the curve: what the segment rule leaves at a moved end.
+  void OnCurve(double& x, double& y) {
+    const double t = std::uniform_real_distribution<double>(0, 6.283185307179586)(rng_);
+    x = 5000 * std::cos(t);
+    y = 5000 * std::sin(t);
+  }
+  int64_t Draw(int64_t lo, int64_t hi) {
+    return std::uniform_int_distribution<int64_t>(lo, hi)(rng_);
+  }
+  // An integer below 2^53 drawn as a double (exact).
+  double DrawD(int64_t lo, int64_t hi) { return static_cast<double>(Draw(lo, hi)); }
+
+ private:
+  std::mt19937_64 rng_;
+  bool precise_ = false;
+};
+
+enum TRecordKind { kLine, kMoved, kCircle, kArc, kText, kRecordKinds };
+const char* const kRecordName[kRecordKinds] = {"line", "moved", "circle", "arc", "text"};
+constexpr std::size_t kRecordWidth[kRecordKinds] = {4, 4, 3, 7, 4};
+
+// kPopulation records of one kind, kRecordWidth values each, in one array.
+const std::vector<double>& Records(int kind) {
+  static std::vector<double> recs[kRecordKinds];
+  std::vector<double>& r = recs[kind];
+  if (!r.empty()) return r;
+  TRecordValues g(10 + static_cast<uint64_t>(kind));
+  for (std::size_t i = 0; i < kPopulation; ++i) {
+    g.Start();
+    double v[7] = {};
+    switch (kind) {
+      case kLine:
+        for (int j = 0; j < 4; ++j) v[j] = g.Coord();
+        break;
+      case kMoved: {
+        const int moved = g.Draw(0, 1) == 0 ? 0 : 2;
+        v[2 - moved] = g.Coord();
+        v[3 - moved] = g.Coord();
+        g.OnCurve(v[moved], v[moved + 1]);
+        break;
+      }
+      case kCircle:
+        v[0] = g.Coord();
+        v[1] = g.Coord();
+        v[2] = g.Length();
+        break;
+      case kArc:
+        v[0] = g.Coord();
+        v[1] = g.Coord();
+        v[2] = g.Length();
+        v[3] = g.Angle();
+        v[4] = g.Angle();
+        v[5] = g.Draw(0, 9) < 7 ? 1 : g.DrawD(1, 999) / 1000.0;
+        v[6] = v[5] == 1 ? 0 : g.Angle();
+        break;
+      default: {
+        v[0] = g.Coord();
+        v[1] = g.Coord();
+        const double c = g.DrawD(-999999999999999, 999999999999999);
+        v[2] = g.Draw(0, 1) == 0 ? 1 : c / 1e15;
+        v[3] = v[2] == 1 ? 0 : (1e15 - std::fabs(c) / 2) / 1e15;
+        break;
+      }
+    }
+    r.insert(r.end(), v, v + kRecordWidth[kind]);
+  }
+  return r;
+}
+
+template <std::size_t N>
+std::size_t PutRecords(const std::vector<double>& v, char* buf) {
+  std::size_t total = 0;
+  for (std::size_t i = 0; i + N <= v.size(); i += N) {
+    total += JwwPutFloatsOf<N>(v.data() + i, buf);
+    benchmark::DoNotOptimize(buf);
+  }
+  return total;
+}
+
+void BM_Record(benchmark::State& state) {
+  const int kind = static_cast<int>(state.range(0));
+  const std::vector<double>& v = Records(kind);
+  char buf[512];
+  std::size_t total = 0;
+  for (auto _ : state) {
+    total += kRecordWidth[kind] == 3   ? PutRecords<3>(v, buf)
+             : kRecordWidth[kind] == 7 ? PutRecords<7>(v, buf)
+                                       : PutRecords<4>(v, buf);
+  }
+  benchmark::DoNotOptimize(total);
+  state.SetLabel(kRecordName[kind]);
+  state.counters["ns_per_record"] = benchmark::Counter(
+      static_cast<double>(kPopulation),
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_Record)->DenseRange(0, kRecordKinds - 1);
+
 const char* const kParseName[2] = {"TextToFloat", "from_chars"};
 
 void BM_Parse(benchmark::State& state) {
@@ -272,6 +394,37 @@ long Verify(const std::vector<double>& v) {
   return bad;
 }
 
+// Each record's text must be the exact path's texts with a blank between.
+template <std::size_t N>
+long VerifyRecords(const std::vector<double>& v) {
+  long bad = 0;
+  for (std::size_t i = 0; i + N <= v.size(); i += N) {
+    char got[512], want[512];
+    const std::size_t n = JwwPutFloatsOf<N>(v.data() + i, got);
+    std::size_t m = 0;
+    for (std::size_t j = 0; j < N; ++j) {
+      if (j > 0) want[m++] = ' ';
+      m += JwwFloatStrExact(v[i + j], want + m);
+    }
+    if ((n != m || std::memcmp(got, want, n) != 0) && ++bad <= 5) {
+      std::fprintf(stderr, "record mismatch: %.*s vs %.*s\n", static_cast<int>(n), got,
+                   static_cast<int>(m), want);
+    }
+  }
+  return bad;
+}
+
+long VerifyAllRecords() {
+  long bad = 0;
+  for (int kind = 0; kind < kRecordKinds; ++kind) {
+    const std::vector<double>& v = Records(kind);
+    bad += kRecordWidth[kind] == 3   ? VerifyRecords<3>(v)
+           : kRecordWidth[kind] == 7 ? VerifyRecords<7>(v)
+                                     : VerifyRecords<4>(v);
+  }
+  return bad;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -286,6 +439,7 @@ int main(int argc, char** argv) {
   }
   long bad = 0;
   for (int p = 0; p < kPopulations; ++p) bad += Verify(Population(p));
+  bad += VerifyAllRecords();
   for (uint64_t seed = 100; verify > 0; ++seed) {
     const std::size_t n = static_cast<std::size_t>(std::min<long>(verify, 1 << 20));
     bad += Verify(MakeShort(seed, n)) + Verify(MakePrecise(seed, n)) +

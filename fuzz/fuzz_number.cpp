@@ -13,6 +13,9 @@
 //   it writes reads back to a double that it writes the same way.
 // - JwwFloatTextIsWritten: true exactly when reading and writing the text
 //   gives it back.
+// - JwwPutFloat and the record runs JwwPutFloats / JwwPutFloatsOf<N>: the
+//   texts of JwwFloatStr, with a blank between the values of a run.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
@@ -158,6 +161,27 @@ std::string RefFloatStr(double x) {
   return out;
 }
 
+// The record writers' run of the doubles at v (n of them, 1 to
+// kJwwPutFloatsMax), through the unrolled form where the count has one.
+std::size_t PutRun(const double* v, std::size_t n, char* buf) {
+  switch (n) {
+    case 2:
+      return JwwPutFloatsOf<2>(v, buf);
+    case 3:
+      return JwwPutFloatsOf<3>(v, buf);
+    case 4:
+      return JwwPutFloatsOf<4>(v, buf);
+    case 6:
+      return JwwPutFloatsOf<6>(v, buf);
+    case 7:
+      return JwwPutFloatsOf<7>(v, buf);
+    case 8:
+      return JwwPutFloatsOf<8>(v, buf);
+    default:
+      return JwwPutFloats(v, n, buf);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -203,7 +227,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       FUZZ_CHECK(JwwFloatStr(x) == s, "the two forms of the number format differ", s);
       FUZZ_CHECK(fuzz::IsWrittenNumber(s), "a written number is not in the format", s);
       FUZZ_CHECK(JwwFloatTextIsWritten(s), "a written number is not taken for one", s);
+      char wide[64];
+      FUZZ_CHECK(std::string_view(wide, JwwPutFloat(x, wide)) == s,
+                 "the record writers' form of a number differs", s);
     }
+    // The input's doubles, eight bytes each, as one record's run of reals.
+    double run[kJwwPutFloatsMax];
+    const std::size_t n = std::min(size / 8, kJwwPutFloatsMax);
+    std::memcpy(run, data, n * sizeof run[0]);
+    std::string want;
+    for (std::size_t i = 0; i < n; ++i) want += (i > 0 ? " " : "") + JwwFloatStr(run[i]);
+    char buf[kJwwPutFloatsMax * 32 + 32];
+    FUZZ_CHECK(std::string_view(buf, PutRun(run, n, buf)) == want,
+               "a record's run of reals differs from its numbers", want);
   }
   return 0;
 }

@@ -18,8 +18,10 @@
 namespace {
 
 // Appends keyword + number (decimal or hexadecimal) as one entry, written
-// straight into the list (at most 2 + 11 bytes).
-void OutKeyInt(TJwwWriter& w, const char (&key)[3], int32_t v, bool hex) {
+// straight into the list (at most 2 + 11 bytes). Kept out of line, and
+// called last, after the state is updated: most calls of a writer emit
+// nothing, and then they return before saving any register.
+[[gnu::noinline]] void OutKeyInt(TJwwWriter& w, const char (&key)[3], int32_t v, bool hex) {
   if (!w.Out) return;
   char* p = w.Out->Open(16);
   p[0] = key[0];
@@ -45,6 +47,22 @@ void OutFontRecord(JwwOutList& out, std::string_view name) {
   if (cut > 0 && entry[cut - 1] == '"') JwwOut(out, std::string_view());
 }
 
+// cn0 W H D C: the free text style with its four values.
+[[gnu::noinline]] void OutFreeStyle(TJwwWriter& w, double wd, double h, double d, int32_t c) {
+  if (!w.Out) return;
+  char buf[4 + 4 * 33];
+  std::memcpy(buf, "cn0 ", 4);
+  std::size_t p = 4;
+  p += JwwFloatStr(wd, buf + p);
+  buf[p++] = ' ';
+  p += JwwFloatStr(h, buf + p);
+  buf[p++] = ' ';
+  p += JwwFloatStr(d, buf + p);
+  buf[p++] = ' ';
+  p += JwwIntStr(c, buf + p);
+  JwwOut(*w.Out, std::string_view(buf, p));
+}
+
 }  // namespace
 
 int32_t JwwMapLc(int32_t n) {
@@ -63,41 +81,41 @@ int32_t JwwMapLt(int32_t n) {
 void JwwOutLg(int32_t v, TJwwWriter& w) {
   TJwwAttrs& s = *w.State;
   if (!s.AttrUnset[JwwAttrLg] && v == s.Lg) return;
-  OutKeyInt(w, "lg", v, true);
   s.Lg = v;
   s.AttrUnset[JwwAttrLg] = false;
   // The host takes a layer within the current group: a new group needs its
   // layer record again.
   s.AttrUnset[JwwAttrLy] = true;
+  OutKeyInt(w, "lg", v, true);
 }
 
 void JwwOutLy(int32_t v, TJwwWriter& w) {
   TJwwAttrs& s = *w.State;
   if (!s.AttrUnset[JwwAttrLy] && v == s.Ly) return;
-  OutKeyInt(w, "ly", v, true);
   s.Ly = v;
   s.AttrUnset[JwwAttrLy] = false;
+  OutKeyInt(w, "ly", v, true);
 }
 
 void JwwOutLc(int32_t v, int32_t map, TJwwWriter& w) {
   TJwwAttrs& s = *w.State;
   if (map == 1) v = JwwMapLc(v);
   if (!s.AttrUnset[JwwAttrLc] && v == s.Lc) return;
-  OutKeyInt(w, "lc", v, false);
   s.Lc = v;
   s.AttrUnset[JwwAttrLc] = false;
   // Any lc record, the bare "lc10" included, leaves the extended colour as
   // the host last received it.
   s.AttrUnset[JwwAttrLc10] = false;
+  OutKeyInt(w, "lc", v, false);
 }
 
 void JwwOutLt(int32_t v, int32_t map, TJwwWriter& w) {
   TJwwAttrs& s = *w.State;
   if (map == 1) v = JwwMapLt(v);
   if (!s.AttrUnset[JwwAttrLt] && v == s.Lt) return;
-  OutKeyInt(w, "lt", v, false);
   s.Lt = v;
   s.AttrUnset[JwwAttrLt] = false;
+  OutKeyInt(w, "lt", v, false);
 }
 
 void JwwOutLw(int32_t v, TJwwWriter& w) {
@@ -105,9 +123,9 @@ void JwwOutLw(int32_t v, TJwwWriter& w) {
   if (v == -1) v = Jww.DefLw;
   if (v < 0 || v > 30000) v = 0;
   if (!s.AttrUnset[JwwAttrLw] && v == s.Lw) return;
-  OutKeyInt(w, "lw", v, false);
   s.Lw = v;
   s.AttrUnset[JwwAttrLw] = false;
+  OutKeyInt(w, "lw", v, false);
 }
 
 void JwwOutCn(int32_t n, int32_t c, int32_t map, double wd, double h, double d, TJwwWriter& w) {
@@ -124,39 +142,26 @@ void JwwOutCn(int32_t n, int32_t c, int32_t map, double wd, double h, double d, 
   }
   const bool sizeChanged = wd != s.CnW || h != s.CnH || d != s.CnD || c != s.CnC;
   if (!s.AttrUnset[JwwAttrCn] && n == s.Cn && (n != 0 || !sizeChanged)) return;
-  if (n != 0) {
-    OutKeyInt(w, "cn", n, false);
-  } else if (w.Out) {
-    // cn0 W H D C: the free style with its four values.
-    char buf[4 + 4 * 33];
-    std::memcpy(buf, "cn0 ", 4);
-    std::size_t p = 4;
-    p += JwwFloatStr(wd, buf + p);
-    buf[p++] = ' ';
-    p += JwwFloatStr(h, buf + p);
-    buf[p++] = ' ';
-    p += JwwFloatStr(d, buf + p);
-    buf[p++] = ' ';
-    p += JwwIntStr(c, buf + p);
-    JwwOut(*w.Out, std::string_view(buf, p));
-  }
-  if (n == 0) {
-    s.CnW = wd;
-    s.CnH = h;
-    s.CnD = d;
-    s.CnC = c;
-  }
   s.Cn = n;
   s.AttrUnset[JwwAttrCn] = false;
+  if (n != 0) {
+    OutKeyInt(w, "cn", n, false);
+    return;
+  }
+  s.CnW = wd;
+  s.CnH = h;
+  s.CnD = d;
+  s.CnC = c;
+  OutFreeStyle(w, wd, h, d, c);
 }
 
 void JwwOutCc(int32_t v, TJwwWriter& w) {
   TJwwAttrs& s = *w.State;
   if (v < 0 || v > 8) v = 0;
   if (!s.AttrUnset[JwwAttrCc] && v == s.Cc) return;
-  OutKeyInt(w, "cc", v, false);
   s.Cc = v;
   s.AttrUnset[JwwAttrCc] = false;
+  OutKeyInt(w, "cc", v, false);
 }
 
 void JwwOutFont(std::string_view name, TJwwWriter& w) {
@@ -172,9 +177,9 @@ void JwwOutPn(int32_t v, int32_t map, TJwwWriter& w) {
   TJwwAttrs& s = *w.State;
   if (map == 1) v = JwwMapLc(v);
   if (!s.AttrUnset[JwwAttrPn] && v == s.Pn) return;
-  OutKeyInt(w, "pn", v, false);
   s.Pn = v;
   s.AttrUnset[JwwAttrPn] = false;
+  OutKeyInt(w, "pn", v, false);
 }
 
 void JwwOutLcEx(int32_t v, TJwwWriter& w) {

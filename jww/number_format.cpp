@@ -25,21 +25,23 @@
 // still k + 1.)
 //
 // The paths that compute that, the first that applies wins:
-//  - Any value that is the double nearest to a decimal of at most 15
-//    significant digits between 10^-8 and 10^15 (integers, short decimals,
-//    a value read from the file and written back): its own digits, see
-//    FewDigits.
+//  - Values between 10^-8 and 10^15 whose f, taken from one product in
+//    double precision, lies clear of the threshold: every decimal of at
+//    most 15 significant digits there (integers, short decimals, a value
+//    read from the file and written back) and all but a few in a hundred
+//    of the others (a result of the geometry), see NearDigits.
 //  - Every other value: k and f from the binary value times a 128-bit power
-//    of ten (the shared table of pow10_table.h), see TableDigits. It gives up only when f lies too
-//    close to the threshold for its precision (about one value in 2^59).
+//    of ten (the shared table of pow10_table.h), see TableDigits. It gives
+//    up only when f lies too close to the threshold for its precision
+//    (about one value in 2^59).
 //  - The values that the table path gives up on: std::to_chars in
 //    scientific form with 17 digits after the point, which is |x| correctly
 //    rounded to 18 significant digits, ties to even; then the 16th-digit
 //    rounding. See ExactDigits. The tests use this path as their oracle.
 // The digits k and e are then laid out (Layout). The record writers use
 // JwwPutFloat and JwwPutFloats instead of JwwFloatStr: the same texts, but a
-// fixed-point text is put together in two words without a branch and stored
-// whole (FixedLayout, whose 16 bytes may run past the text), and a record's
+// fixed-point text is put together without a branch and stored whole
+// (FixedLayout, whose 16 bytes may run past the text), and a record's
 // reals go through the steps above side by side before any is laid out.
 // The oracle paths keep Layout alone, so a test of the writers' form
 // against them shares none of its code.
@@ -199,50 +201,99 @@ std::size_t Layout(uint64_t k, int e, char* out) {
   return len + PutUnsigned(static_cast<uint64_t>(x), out + len);
 }
 
-// The sixteen decimal digits of v < 10^16 as byte values 0..9, the first
-// digit lowest: Lo = d1..d8, Hi = d9..d16, as DigitBytes8 of v / 10^8 and
-// of v % 10^8 give them. With SSE2, the two halves' four 4-digit groups go
-// through the same splits side by side in 16-bit lanes: floor(w * 5243 /
-// 2^19) is w / 100 for every w < 10^4, floor(u * 6554 / 2^16) is u / 10 for
-// every u < 100, and the products fit the lanes' high halves.
-inline void DigitBytes16(uint64_t v, uint64_t& lo, uint64_t& hi) {
-  const auto a = static_cast<uint32_t>(v / 100000000u);
-  const auto b = static_cast<uint32_t>(v % 100000000u);
-#if defined(__SSE2__)
-  const __m128i x = _mm_set_epi32(0, 0, static_cast<int>((b / 10000u) | (b % 10000u) << 16),
-                                  static_cast<int>((a / 10000u) | (a % 10000u) << 16));
-  const __m128i ab = _mm_srli_epi16(_mm_mulhi_epu16(x, _mm_set1_epi16(5243)), 3);
-  const __m128i cd = _mm_sub_epi16(x, _mm_mullo_epi16(ab, _mm_set1_epi16(100)));
-  const __m128i pairs = _mm_unpacklo_epi16(ab, cd);  // the eight 2-digit groups in order
-  const __m128i tens = _mm_mulhi_epu16(pairs, _mm_set1_epi16(6554));
-  const __m128i ones = _mm_sub_epi16(pairs, _mm_mullo_epi16(tens, _mm_set1_epi16(10)));
-  alignas(16) unsigned char bytes[16];
-  _mm_store_si128(reinterpret_cast<__m128i*>(bytes), _mm_or_si128(tens, _mm_slli_epi16(ones, 8)));
-  std::memcpy(&lo, bytes, 8);
-  std::memcpy(&hi, bytes + 8, 8);
-#else
-  lo = DigitBytes8(a);
-  hi = DigitBytes8(b);
-#endif
-}
-
 // The fixed-point layout (1 <= e <= 15, the values of a drawing) of the
-// 15-digit integer k (10^14 <= k < 10^15), in two words and without a
-// branch: the same text as Layout, but all 16 bytes at out are written
-// (the bytes past the returned length are scratch), so it serves only
-// JwwPutFloat. The digits d1..d16 (d16 the '0' after k's fifteen) are the
-// words Lo = d1..d8 and Hi = d9..d16, first digit lowest. The point goes
-// after d_e: into Lo at byte e for e < 8, into Hi at byte e - 8 for e >= 8.
-// With W that word and f = e mod 8, P = W's bytes below f, '.', then W's
-// bytes from f on, moved up one (its top byte drops out). For e < 8 the
-// text is P, then d8 and d9..d15 (Lo's top byte and Hi moved up one); for
-// e >= 8 it is Lo, then P. Both hold the first max(n, e) + 1 bytes of the
-// text that Layout writes: d1..de, '.', d(e+1)..dn, and for an integer
-// (n <= e) d1..de alone, the digits past dn being '0' bytes.
+// 15-digit integer k (10^14 <= k < 10^15), without a branch: the same text
+// as Layout, but all 16 bytes at out are written (the bytes past the
+// returned length are scratch), so it serves only JwwPutFloat(s). The
+// digits d1..d16 (d16 the 0 after k's fifteen) are made as sixteen bytes,
+// the first digit lowest, and the point goes after d_e: bytes 0..e-1 are
+// d1..de, byte e is '.', and bytes e+1..15 are the digits moved up one,
+// d(e+1)..d15. That holds the first max(n, e) + 1 bytes of the text that
+// Layout writes (n the significant digits): d1..de, '.', d(e+1)..dn, and
+// for an integer (n <= e) d1..de alone, the digits past dn being '0'
+// bytes. The text is n + 1 bytes when n > e, else e.
+//
+// With SSE2 the digits are made in the lanes of one register and the text
+// is put together there and stored once (the masks per e are a table):
+// k splits into a = d1..d8 and b = d9..d16 (< 10^8 each), each of those
+// into two 4-digit groups in 32-bit lanes (floor(w * 0xD1B71759 / 2^45) is
+// w / 10^4 for every w < 2^32), then, in 16-bit lanes, each group into two
+// 2-digit groups and each of those into two digits (floor(w * 5243 / 2^19)
+// is w / 100 for every w < 10^4, floor(u * 6554 / 2^16) is u / 10 for
+// every u < 100, and the products fit the lanes' high halves). n is one
+// past the last byte among d1..d15 that is not zero (d1 never is).
+//
+// Without SSE2 the digits are the words Lo = d1..d8 and Hi = d9..d16,
+// first digit lowest, and the point goes into Lo at byte e for e < 8, into
+// Hi at byte e - 8 for e >= 8. With W that word and f = e mod 8, P = W's
+// bytes below f, '.', then W's bytes from f on, moved up one (its top byte
+// drops out). For e < 8 the text is P, then d8 and d9..d15 (Lo's top byte
+// and Hi moved up one); for e >= 8 it is Lo, then P.
+#if defined(__SSE2__)
+// Per e, the bytes that FixedLayout takes from the digits (Keep: 0..e-1),
+// from the digits moved up one (Shifted: e+1..15), and the point at e.
+struct alignas(16) TPointMasks {
+  unsigned char Keep[16], Shifted[16], Dot[16];
+};
+struct TPointMaskTable {
+  TPointMasks M[16];
+};
+constexpr TPointMaskTable MakePointMasks() {
+  TPointMaskTable t{};
+  for (int e = 0; e < 16; ++e) {
+    for (int j = 0; j < 16; ++j) {
+      t.M[e].Keep[j] = j < e ? 0xFF : 0;
+      t.M[e].Shifted[j] = j > e ? 0xFF : 0;
+      t.M[e].Dot[j] = j == e ? static_cast<unsigned char>('.') : 0;
+    }
+  }
+  return t;
+}
+constexpr TPointMaskTable kPointMasks = MakePointMasks();
+
+inline std::size_t FixedLayout(uint64_t k, int e, char* out) {
+  const uint64_t a = k / 10000000u;          // d1..d8
+  const uint64_t b = (k % 10000000u) * 10u;  // d9..d15 and the 0
+  const __m128i x = _mm_set_epi64x(static_cast<long long>(b), static_cast<long long>(a));
+  const __m128i q4 =
+      _mm_srli_epi64(_mm_mul_epu32(x, _mm_set1_epi32(static_cast<int>(0xd1b71759u))), 45);
+  const __m128i r4 = _mm_sub_epi32(x, _mm_mul_epu32(q4, _mm_set1_epi32(10000)));
+  const __m128i y =
+      _mm_shuffle_epi32(_mm_or_si128(q4, _mm_slli_epi64(r4, 16)), _MM_SHUFFLE(3, 3, 2, 0));
+  // The compiler would turn the multiplications by 100 and 10 into chains
+  // of shifts and additions, four and two steps longer than one multiply;
+  // constants it cannot see keep the multiply instruction.
+  __m128i c100 = _mm_set1_epi16(100), c10 = _mm_set1_epi16(10);
+#if defined(__GNUC__)
+  __asm__("" : "+x"(c100), "+x"(c10));
+#endif
+  const __m128i ab = _mm_srli_epi16(_mm_mulhi_epu16(y, _mm_set1_epi16(5243)), 3);
+  const __m128i cd = _mm_sub_epi16(y, _mm_mullo_epi16(ab, c100));
+  const __m128i pairs = _mm_unpacklo_epi16(ab, cd);
+  const __m128i tens = _mm_mulhi_epu16(pairs, _mm_set1_epi16(6554));
+  const __m128i ones = _mm_sub_epi16(pairs, _mm_mullo_epi16(tens, c10));
+  const __m128i d = _mm_or_si128(tens, _mm_slli_epi16(ones, 8));
+  const unsigned zeros =
+      static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(d, _mm_setzero_si128())));
+  const int n = 32 - std::countl_zero((~zeros & 0x7FFFu) | 1u);
+  const __m128i ch = _mm_or_si128(d, _mm_set1_epi8('0'));
+  const TPointMasks& m = kPointMasks.M[e];
+  const __m128i r = _mm_or_si128(
+      _mm_or_si128(_mm_and_si128(ch, _mm_load_si128(reinterpret_cast<const __m128i*>(m.Keep))),
+                   _mm_and_si128(_mm_slli_si128(ch, 1),
+                                 _mm_load_si128(reinterpret_cast<const __m128i*>(m.Shifted)))),
+      _mm_load_si128(reinterpret_cast<const __m128i*>(m.Dot)));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), r);
+  // n + 1 when n > e, else e, in arithmetic: integers and decimals come
+  // in no pattern that a branch could learn.
+  const int over = (e - n) >> 31;  // all ones when n > e
+  return static_cast<std::size_t>(e + ((n + 1 - e) & over));
+}
+#else
 inline std::size_t FixedLayout(uint64_t k, int e, char* out) {
   const uint64_t k10 = k * 10;  // < 10^16
-  uint64_t lo0 = 0, hi0 = 0;
-  DigitBytes16(k10, lo0, hi0);
+  const uint64_t lo0 = DigitBytes8(static_cast<uint32_t>(k10 / 100000000u));
+  const uint64_t hi0 = DigitBytes8(static_cast<uint32_t>(k10 % 100000000u));
   // n, the significant digits, in arithmetic, for no branch on n. d16 is 0,
   // so Hi moved up a byte loses nothing; with a 1 below it the word is never
   // 0, and its top non-zero byte hb is 1 + that of Hi, or 0 when Hi is all
@@ -265,6 +316,7 @@ inline std::size_t FixedLayout(uint64_t k, int e, char* out) {
   std::memcpy(out + 8, &second, 8);
   return static_cast<std::size_t>(n > e ? n + 1 : e);
 }
+#endif
 
 // The exact path from std::to_chars: "d.ddddddddddddddddde[+-]XX" is |x|
 // correctly rounded to 18 significant digits, ties to even. The 16th digit
@@ -369,14 +421,14 @@ bool TableDigits(double ax, uint64_t& k, int& e) {
 
 // Decimals of at most 15 significant digits: the values that drawings hold
 // (12.5, -3.25, 1234.567, 0.1, 1000, a coordinate read with 15 digits and
-// written back). |x| that is the double nearest to v = m / 10^s for an
-// integer m < 10^15 and 0 <= s <= 22 is written as v's own digits.
+// written back). |x| that is the double nearest to a decimal v of at most 15
+// significant digits in the normal range is written as v's own digits.
 //
 // Why. Take e with 10^(e-1) <= v < 10^e and u = 10^(e-15), the unit of the
 // 15th significant digit in that frame. v has at most 15 digits, so it is a
-// multiple of u. v lies in [10^-8, 10^15), far inside the normal range, so
-// x = v correctly rounded has |x - v| <= 2^-53 v < 2^-53 10^e < 0.112 u
-// (and x < 10^e, since v <= 10^e - u).
+// multiple of u. v lies in the normal range, so x = v correctly rounded has
+// |x - v| <= 2^-53 v < 2^-53 10^e < 0.112 u (and x < 10^e, since v <= 10^e
+// - u).
 //  - x >= 10^(e-1): the 18-digit rounding works in the same frame, with a
 //    unit of u / 1000, and moves x by at most 0.0005 u, so it gives v + d
 //    with |d| < 0.113 u. For d >= 0 its 16th digit is d / (u / 10) < 1.13,
@@ -390,42 +442,52 @@ bool TableDigits(double ax, uint64_t& k, int& e) {
 //    0.113 u': the fifteen 9s and a 16th digit of 8 or 9 (or, for c = 0,
 //    10^(e-1) itself), and rounding up carries out of the first digit into
 //    10^(e-1) = v.
-// So both roundings together give v, and Layout writes v's digits.
+// So both roundings together give v. NearDigits finds these digits, and
+// JwwFloatTextIsWritten relies on the result.
+static_assert(FLT_EVAL_METHOD == 0, "NearDigits needs plain double arithmetic");
+
+// k (10^14 <= k < 10^15) and e for |x| from 10^-8 to 10^15 from one product
+// in double precision, or false when it cannot decide.
 //
-// How it is found and checked: e is estimated from the binary exponent of
-// |x|, s = 15 - e, and m = round(|x| * 10^s). m is some integer below 2^53
-// and so exact, 10^s (s <= 22) is exact, and a division of doubles is
-// correctly rounded (FLT_EVAL_METHOD 0), so m / 10^s == |x| proves that x is
-// the double nearest to v = m / 10^s, whatever the estimate. Asking for
-// 10^14 <= m < 10^15 gives v exactly 15 digits (trailing zeros included),
-// and then v's exponent is e = 15 - s, and Layout(m, e) is the text. A wrong
-// estimate, or an x that is no such double, only costs the fast path.
-// Integers below 10^15 are such values (m = i * 10^s, s = 15 - digits).
-static_assert(FLT_EVAL_METHOD == 0, "the decimal check needs plain double arithmetic");
-// Gives k (10^14 <= k < 10^15) and e when |x| is such a value.
-//
-// Integers take the same check: for an integer below 10^15 with e digits,
-// |x| * 10^(15-e) is an exact product below 10^15, so the check holds. The
-// path has no branch that depends on the kind of number (an integer or a
-// decimal, how many digits): a third of a drawing's numbers are integers,
-// in no pattern a branch could learn, and the check's division costs less
-// than the mispredictions of a branch on it (that branch, almost always
-// taken, lets the work after it run ahead of the division). Every conversion
-// is between a double and int64_t, one instruction each way: all the
-// integers converted lie below 10^15 + 1 < 2^63.
-inline bool FewDigits(double ax, uint64_t& k, int& e) {
-  // e ~ floor(log10 |x|) + 1 from the binary exponent b: |x| in [2^b,
-  // 2^(b+1)) gives e or e + 1; one comparison puts it right (its rounding
-  // only costs the path at a power of ten, where the check then fails).
+// 1. e ~ floor(log10 |x|) + 1 from the binary exponent b: |x| in [2^b,
+//    2^(b+1)) with g = floor(b log10 2) + 1 gives 10^(g-1) <= 2^b <= |x| <
+//    2^(b+1) < 10^(g+1), so e is g or g + 1, and one comparison, |x| *
+//    10^(15-g) >= 10^15 rounded, picks one. Only -7 <= g <= 15 goes on, so
+//    that 10^(15-g) is an exact double (kPow10Exact).
+// 2. y = |x| * 10^(15-e) exactly, r the product in double precision: 10^s
+//    is exact for 0 <= s <= 22, so the one rounding gives |y - r| <= u / 2
+//    with u = ulp(r).
+// 3. The frame: m (below) <= 10^15 - 2 keeps r < 10^15 - 1.5, so y <
+//    10^15. At the bottom, y >= 10^14 unless e is g + 1 with |x| just below
+//    10^g; then |x| * 10^(16-e) rounded up to 10^15, so y >= 10^14 -
+//    0.00625 and r >= 10^14 - 0.02, which gives m = 10^14. That is right in
+//    both frames: y >= 10^14 gives 10^14; y < 10^14 is the frame below,
+//    where 10 y >= 10^15 - 0.0625 rounds up to 10^15, the carry into 10^14
+//    with e. So r lies in (2^46, 2^50) and u is a power of two from 2^-6 to
+//    2^-3.
+// 4. m = floor(r + 0.5) (r + 0.5 is exact, r being below 2^52) and t = r -
+//    m in [-0.5, 0.5), a multiple of u like r. Unless t = -0.5, -0.5 + u <=
+//    t <= 0.5 - u, so y + 0.5005 lies in [m + u/2 + 0.0005, m + 1.0005 -
+//    u/2], strictly between m and m + 1 (u > 0.001): floor(y + 0.5005) = m,
+//    which is k + 1 when 2000 f >= 999, else k, the rounding of the format.
+//    t = -0.5, r halfway between two integers (one value in 1 / u of those
+//    spread evenly), is left undecided: y may lie on either side of m -
+//    0.5005.
+// A decimal of at most 15 digits in this range (see above) has y within
+// 0.112 of its 15-digit integer, r within 0.174, so m is that integer and
+// t is not -0.5: it is always decided here. Any other value is decided but
+// for 1 in 8 to 1 in 64. There is no division, and k (m) does not wait for
+// the test.
+inline bool NearDigits(double ax, uint64_t& k, int& e) {
   const int b = static_cast<int>(std::bit_cast<uint64_t>(ax) >> 52) - 1023;
   const int guess = ((b * 315653) >> 20) + 1;
   if (guess < -7 || guess > 15) return false;
   e = guess + (ax * kPow10Exact[15 - guess] >= 1e15 ? 1 : 0);  // |x| >= 10^guess
   if (e > 15) return false;
-  const double p = kPow10Exact[15 - e];
-  const int64_t m = static_cast<int64_t>(ax * p + 0.5);
-  if (m < static_cast<int64_t>(kTen14) || m >= static_cast<int64_t>(kTen15) ||
-      static_cast<double>(m) / p != ax) {
+  const double r = ax * kPow10Exact[15 - e];
+  const int64_t m = static_cast<int64_t>(r + 0.5);
+  if (static_cast<uint64_t>(m - static_cast<int64_t>(kTen14)) > kTen15 - 2 - kTen14 ||
+      static_cast<double>(m) == r + 0.5) {
     return false;
   }
   k = static_cast<uint64_t>(m);
@@ -450,7 +512,7 @@ template <bool Wide>
 std::size_t FormatMagnitude(double ax, char* out) {
   uint64_t k = 0;
   int e = 0;
-  if (FewDigits(ax, k, e)) {
+  if (NearDigits(ax, k, e)) {
     if constexpr (Wide) {
       if (e >= 1) return FixedLayout(k, e, out);
     }
@@ -525,7 +587,7 @@ std::size_t JwwPutFloat(double x, char* buf) {
 // exponent, the scaling, the conversions, the check's division); with the
 // values' chains side by side the processor works on all of them at once,
 // where a value's whole text at a time leaves it waiting on each chain in
-// turn. Each text is JwwPutFloat's (the same steps: FewDigits, else the
+// turn. Each text is JwwPutFloat's (the same steps: NearDigits, else the
 // table or the exact path; FixedLayout for 1 <= e <= 15, else Layout).
 namespace {
 
@@ -537,14 +599,17 @@ inline std::size_t PutRun(const double* v, std::size_t count, char* buf) {
   int e[kJwwPutFloatsMax];
   for (std::size_t i = 0; i < count; ++i) {
     const double ax = std::fabs(v[i]);
-    if (ax == 0 || !std::isfinite(ax)) {
+    // Zero, the infinities and NaN in one comparison: |x|'s bits less one
+    // wrap around for zero and reach the infinities' less one from there on.
+    if (std::bit_cast<uint64_t>(ax) - 1 >= 0x7FF0000000000000u - 1) {
       e[i] = kZero;
-    } else if (!FewDigits(ax, k[i], e[i])) {
+    } else if (!NearDigits(ax, k[i], e[i])) {
       if (!TableDigits(ax, k[i], e[i])) ExactDigits(ax, k[i], e[i]);
       KeepReadable(k[i], e[i]);
     }
   }
   char* p = buf;
+#pragma GCC unroll 9
   for (std::size_t i = 0; i < count; ++i) {
     if (i > 0) *p++ = ' ';
     if (e[i] == kZero) {
@@ -594,7 +659,8 @@ constexpr bool IsDigit(char c) {
 // and zero is "0". Each such text with 10^-307 <= |v| < 10^308 is written back
 // as itself: v = 0.d1..dn * 10^e has at most 15 significant digits and lies
 // in the normal range, TextToFloat gives the double nearest to v, and the
-// argument of FewDigits (which needs only that) gives v's digits back; the
+// argument on short decimals before NearDigits (which needs only that)
+// gives v's digits back; the
 // layout of those digits and e is the text. No other text is ever written,
 // so every other text gives false. The ends of the range are decided by
 // converting: there the value may not read back (1.8E308 reads as 0) or may

@@ -405,6 +405,40 @@ TEST(FloatStrSweep, EveryDigitCountAtEveryPlaceOfThePoint) {
   ExpectSameAsReference(v);
 }
 
+TEST(FloatStrSweep, ScaledFractionsNearTheLimitsOfTheDoubleProduct) {
+  // Values whose 15 digits are followed by a fraction near where the short
+  // path (one product in double precision) stops deciding and leaves the
+  // value to the table path: around 0.4995 (the rounding threshold) give
+  // or take up to 2^-4, around 0.5 (where the nearest integer changes), and
+  // at the ends of the frame (k near 10^14 and 10^15), each with its
+  // neighbouring doubles, at every exponent of the short path and both signs.
+  std::mt19937_64 rng(4995);
+  std::uniform_int_distribution<int64_t> digits15(100000000000000, 999999999999999);
+  const char* const kFractions[] = {"0",  "001",  "0625", "37",   "4",    "43",   "4365", "437",
+                                    "44", "48",   "49",   "4992", "4994", "4995", "4996", "4999",
+                                    "5",  "5001", "5005", "501",  "51",   "55",   "5625", "563",
+                                    "57", "6",    "9",    "99",   "9999"};
+  const int64_t kEnds[] = {100000000000000, 100000000000001, 999999999999997, 999999999999998,
+                           999999999999999};
+  std::vector<double> v;
+  for (int e = -8; e <= 16; ++e) {
+    for (int i = 0; i < 12 + static_cast<int>(std::size(kEnds)); ++i) {
+      const int64_t k = i < 12 ? digits15(rng) : kEnds[i - 12];
+      for (const char* f : kFractions) {
+        char s[64];
+        std::snprintf(s, sizeof s, "%lld.%sE%d", static_cast<long long>(k), f, e - 15);
+        double x = std::strtod(s, nullptr);
+        for (int j = 0; j < 3; ++j) x = std::nextafter(x, 0.0);
+        for (int j = 0; j < 7; ++j) {
+          v.push_back(j % 2 == 0 ? x : -x);
+          x = std::nextafter(x, 1e308);
+        }
+      }
+    }
+  }
+  ExpectSameAsReference(v);
+}
+
 // --- Copy-through of texts -------------------------------------------------
 
 // What the helper must say: the general path's own verdict.

@@ -102,8 +102,9 @@ constexpr std::size_t kNone = ~std::size_t{0};
 // JwwTokenizeReals splits it into exactly these four tokens and reads them
 // with ShortDecimalValue, JwwPlainSegment then holds (the first byte is a
 // digit, a minus or a point) and the line goes to E14 with the four values:
-// the same values, by the same arithmetic.
-std::size_t FourDecimals(const char* const d, double (&v)[4]) {
+// the same values, by the same arithmetic. Inlined into the reader's loop,
+// where its constants stay in registers from one line to the next.
+JWW_INLINE std::size_t FourDecimals(const char* const d, double (&v)[4]) {
   // A first byte that is no blank and cannot begin a number (a keyword):
   // the walk below would stop there.
   const auto first = static_cast<unsigned char>(d[0]);

@@ -235,5 +235,6 @@ JWW_INLINE bool JwwShortDecimalAt(const char* d, std::size_t& i, double& v) {
 void JwwTokenizeInPlace(char* d, std::size_t n, TJwwTokens& out);
 
 // JwwTokenizeInPlace and JwwReadReals in one: the same tokens and reals. A
-// line of plain bytes is split and its numbers read in one walk.
+// line of plain bytes is split and its numbers read in one walk. d[n] must
+// be a control byte and JwwTokenPad bytes from it on readable.
 void JwwTokenizeReals(char* d, std::size_t n, TJwwTokens& out);

@@ -72,9 +72,10 @@ inline constexpr auto kJwwSignedPow10 = [] {
 // point. Returns its length (the minus included) and sets v to
 // ShortDecimalValue of it (what TextToFloat gives it); returns 0 for
 // anything else (no digit, 16 or more, a second point), and v is then
-// some finite value. p[0] .. p[16] must be readable where they are not
-// the number's: a line end and JwwTokenPad bytes from it on are enough.
-// Without a branch, so that the numbers of a line can be read side by side.
+// some finite value. It looks at p[0] .. p[16] and at the byte that ends
+// the number (p[17] at most): a line end at or after p and JwwTokenPad
+// bytes from it on are enough. Without a branch, so that the numbers of a
+// line can be read side by side.
 //
 // The 16 bytes after the minus are looked at at once: a byte is a digit
 // when its value minus '0' (modulo 256) is at most 9, which min_epu8 tells

@@ -93,16 +93,76 @@ constexpr std::size_t kNone = ~std::size_t{0};
 // read without the token list: blanks before and between the four numbers,
 // each an optional minus, 1 to 15 digits and at most one point. Returns
 // where the fourth number ends, kNone when d does not begin so; v holds the
-// four values. Every step stops at a byte that is not a blank, a minus, a
-// digit or a point, so the walk never passes a line end (LF, CR or any
-// control byte); d needs a line end and JwwTokenPad readable bytes from it.
+// four values (and anything when kNone). Every step stops at a byte that is
+// not a blank, a minus, a digit or a point, so the walk never passes a line
+// end (LF, CR or any control byte); d needs a line end and JwwTokenPad
+// readable bytes from it.
 //
 // A line of n bytes with FourDecimals(d) == n is a plain segment:
 // JwwTokenizeReals splits it into exactly these four tokens and reads them
 // with ShortDecimalValue, JwwPlainSegment then holds (the first byte is a
 // digit, a minus or a point) and the line goes to E14 with the four values:
-// the same values, by the same arithmetic.
-std::size_t FourDecimals(const char* const d, double (&v)[4]) {
+// the same values, by the same arithmetic. Inlined into the reader's loop,
+// where its constants stay in registers from one line to the next.
+JWW_INLINE std::size_t FourDecimals(const char* const d, double (&v)[4]) {
+  // A first byte that is no blank and cannot begin a number (a keyword):
+  // the walk below would stop there.
+  const auto first = static_cast<unsigned char>(d[0]);
+  if (first != ' ' && static_cast<unsigned char>(first - '-') > '9' - '-') return kNone;
+#if defined(__SSE2__)
+  // The first four tokens of the first 64 bytes (readable, JwwTokenPad),
+  // found at once from their blanks: a token starts at a byte that is no
+  // blank after a blank or at 0. The four numbers are then read side by
+  // side. The walk's result follows: the walk reads a number at the first
+  // start; each number read there that a blank ends leaves the walk at that
+  // blank, which it takes with the blanks after it, so the next number it
+  // reads begins at the next start (a number holds no blank). Where the
+  // walk would stop (a number not read, a number not ended by a blank), some
+  // number or some check below fails, and every byte looked at lies within
+  // the 64 bytes and 17 after a start, inside the readable bytes. A line
+  // whose fourth token starts later is left to the walk.
+  {
+    const __m128i blank = _mm_set1_epi8(' ');
+    const __m128i control = _mm_set1_epi8(0x1F);
+    std::uint64_t blanks = 0, controls = 0;
+    for (int at = 0; at < 64; at += 16) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + at));
+      blanks |=
+          std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, blank)))}
+          << at;
+      controls |= std::uint64_t{static_cast<unsigned>(
+                      _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(bytes, control), bytes)))}
+                  << at;
+    }
+    std::uint64_t starts = ~blanks & ((blanks << 1) | 1);
+    const auto s0 = static_cast<unsigned>(std::countr_zero(starts));
+    starts &= starts - 1;
+    const auto s1 = static_cast<unsigned>(std::countr_zero(starts));
+    starts &= starts - 1;
+    const auto s2 = static_cast<unsigned>(std::countr_zero(starts));
+    starts &= starts - 1;
+    if (starts != 0) {
+      const auto s3 = static_cast<unsigned>(std::countr_zero(starts));
+      const std::size_t e0 = s0 + JwwShortDecimalLength(d + s0, v[0]);
+      const std::size_t e1 = s1 + JwwShortDecimalLength(d + s1, v[1]);
+      const std::size_t e2 = s2 + JwwShortDecimalLength(d + s2, v[2]);
+      const std::size_t n3 = JwwShortDecimalLength(d + s3, v[3]);
+      // A number of length 0 ends where it starts, at no blank.
+      if ((d[e0] == ' ') & (d[e1] == ' ') & (d[e2] == ' ') & (n3 != 0)) {
+        // Where a control byte (a line end) ends the fourth number, the
+        // first control byte of the 64 is that byte (every byte before it
+        // is a blank or a number's), or there is none in the 64 and it lies
+        // past them. Taken from the mask, the result is known before the
+        // numbers are read, so that the next line need not wait for them.
+        const std::size_t e3 = s3 + n3;
+        if (controls != 0 && static_cast<unsigned char>(d[e3]) < 0x20)
+          return static_cast<std::size_t>(std::countr_zero(controls));
+        return e3;
+      }
+      return kNone;
+    }
+  }
+#endif
   std::size_t i = 0;
   for (int k = 0; k < 4; ++k) {
     if (k > 0) {

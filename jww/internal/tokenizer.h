@@ -7,30 +7,144 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "geom/MyFunc.h"
 #include "jww/tokens.h"
 
-// Readable bytes that the tokenizer needs from a line's end on: the byte
-// that ends it and 15 after it, for JwwShortDecimalAt.
-inline constexpr std::size_t JwwTokenPad = 16;
+// Readable bytes that the reader needs from a line's end on (the byte that
+// ends it is the first): the tokenizer's short decimals look at up to 17
+// bytes from a token's start, and FourDecimals looks at the first 64 bytes
+// of a line and at 17 bytes from each of their token starts.
+inline constexpr std::size_t JwwTokenPad = 96;
 
-// Reads the short decimal at d[i]: an optional minus, then 1 to 15 digits
-// with at most one point among them, ended by a byte that is neither a
-// digit nor a point. True: v is ShortDecimalValue of it (what TextToFloat
-// gives it) and i is past it. False, with i and v unchanged, for anything
-// else: no digit, 16 or more, a second point. The 16 bytes after the minus
-// must be readable where they are not the number's: a line end and
-// JwwTokenPad bytes from it on are enough.
+#if defined(__GNUC__)
+#define JWW_INLINE [[gnu::always_inline]] inline
+#else
+#define JWW_INLINE inline
+#endif
+
+#if defined(__SSE2__)
+// Lanes 0 .. k - 1 set, for k = 0 .. 16.
+inline constexpr auto kJwwLanesBelow = [] {
+  struct {
+    alignas(16) unsigned char Lane[17][16];
+  } t{};
+  for (int k = 0; k <= 16; ++k)
+    for (int j = 0; j < k; ++j) t.Lane[k][j] = 0xFF;
+  return t;
+}();
+
+// 5^-k modulo 2^64 for k = 0 .. 15 (5 is odd, so it has an inverse; each
+// Newton step doubles the bits that are right, from 3 to more than 64).
+inline constexpr auto kJwwInversePow5 = [] {
+  struct {
+    std::uint64_t Of[16];
+  } t{};
+  std::uint64_t p = 1;
+  for (int k = 0; k < 16; ++k) {
+    std::uint64_t x = p;  // right in the low 3 bits: p * p = 1 mod 8 for odd p
+    for (int step = 0; step < 5; ++step) x *= 2 - p * x;
+    t.Of[k] = x;
+    p *= 5;
+  }
+  return t;
+}();
+
+// 10^s, then -10^s, for s = 0 .. 15: exact doubles, and x / -10^s is
+// -(x / 10^s) bit for bit (the division rounds the magnitude alone, to
+// nearest, which is symmetric), -0 for x = 0 as ShortDecimalValue gives.
+inline constexpr auto kJwwSignedPow10 = [] {
+  struct {
+    double Of[32];
+  } t{};
+  for (int s = 0; s < 16; ++s) {
+    t.Of[s] = kPow10Exact[s];
+    t.Of[16 + s] = -kPow10Exact[s];
+  }
+  return t;
+}();
+
+// The short decimal at p: an optional minus, then 1 to 15 digits with at
+// most one point among them, ended by a byte that is neither a digit nor a
+// point. Returns its length (the minus included) and sets v to
+// ShortDecimalValue of it (what TextToFloat gives it); returns 0 for
+// anything else (no digit, 16 or more, a second point), and v is then
+// some finite value. It looks at p[0] .. p[16] and at the byte that ends
+// the number (p[17] at most): a line end at or after p and JwwTokenPad
+// bytes from it on are enough. Without a branch, so that the numbers of a
+// line can be read side by side.
 //
-// The 16 bytes are looked at in two words at once. A byte minus '0' (by
-// xor, which is the same for a digit and maps no other byte to 0..9) is a
-// digit value where it was a digit, and a byte is flagged as no digit when
-// that value is 10 or more: the high bit of its low seven bits plus 0x76,
-// or of the value itself. Nothing carries from one byte into the next, so
-// every flag is exact. The first flag ends the number, or is its point and
-// the next flag ends it. The point's byte is cut out, the digits moved to
-// the top of the 16 bytes, and the two halves read as eight-digit numbers.
-inline bool JwwShortDecimalAt(const char* d, std::size_t& i, double& v) {
+// The 16 bytes after the minus are looked at at once: a byte is a digit
+// when its value minus '0' (modulo 256) is at most 9, which min_epu8 tells
+// exactly, and movemask gives the flags of all 16 as one word. The first
+// byte that is no digit ends the number, or is its point and the next one
+// ends it; that byte is q[end] with end <= 16, readable since q[0] ..
+// q[end - 1] belong to the number. The point's byte is cut out by a blend
+// of the bytes and the bytes moved down one, from the point's lane on; the
+// lanes from the digit count n on are cleared, so the 16 lanes hold the n
+// digits and 16 - n zeros, the number M = m * 10^(16 - n). Pairs, fours
+// and eights of lanes are joined with multiplies that never overflow (at
+// most 99, 9999, 99999999 in their lanes), and m = M / 10^k with k = 16 - n
+// is exact: M is a multiple of 2^k and of 5^k, so M >> k is m * 5^k, which
+// times the inverse of 5^k modulo 2^64 is m (m * 5^k <= M < 2^64: nothing
+// wraps). Then one division, as ShortDecimalValue makes it: by 10^0 = 1 it
+// gives m itself, 0 / 10^s is +0, and the minus is a division by -10^s.
+JWW_INLINE std::size_t JwwShortDecimalLength(const char* p, double& v) {
+  const unsigned negative = *p == '-';
+  const char* const q = p + negative;
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+  const __m128i values = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
+  const __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(values, _mm_set1_epi8(9)), values);
+  // Bit j: q[j] is no digit; bit 16 stands for the bytes past the 16.
+  const unsigned other = (~static_cast<unsigned>(_mm_movemask_epi8(digit)) & 0xFFFFu) | 0x10000u;
+  const auto points =
+      static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('.'))));
+  const unsigned at = static_cast<unsigned>(std::countr_zero(other));
+  const unsigned pointBit = other & (0u - other) & points;  // the first is a point
+  const unsigned point = pointBit != 0;
+  const unsigned end = static_cast<unsigned>(std::countr_zero(other ^ pointBit));
+  const unsigned n = end - point;  // 0 .. 16
+  const auto ends = static_cast<unsigned char>(q[end]);
+  const bool ok = (n - 1 < 15) & (static_cast<unsigned char>(ends - '0') >= 10) & (ends != '.');
+  const unsigned scale = (end - 1 - at) & (0u - point);  // digits after the point, 0 .. 15
+  const __m128i from =
+      _mm_load_si128(reinterpret_cast<const __m128i*>(kJwwLanesBelow.Lane[point != 0 ? at : 16]));
+  __m128i lanes =
+      _mm_or_si128(_mm_and_si128(from, values), _mm_andnot_si128(from, _mm_srli_si128(values, 1)));
+  lanes = _mm_and_si128(lanes,
+                        _mm_load_si128(reinterpret_cast<const __m128i*>(kJwwLanesBelow.Lane[n])));
+  // The first of two lanes is the low byte of a 16-bit lane: its value
+  // times 10 stays in the low byte (at most 90).
+  const __m128i pairs =
+      _mm_add_epi16(_mm_and_si128(_mm_mullo_epi16(lanes, _mm_set1_epi16(10)), _mm_set1_epi16(0xFF)),
+                    _mm_srli_epi16(lanes, 8));
+  const __m128i fours = _mm_madd_epi16(pairs, _mm_set1_epi32(0x00010064));  // 100, 1
+  const __m128i eights = _mm_madd_epi16(_mm_packs_epi32(fours, fours),
+                                        _mm_set1_epi32(0x00012710));  // 10000, 1
+  const auto high = static_cast<std::uint32_t>(_mm_cvtsi128_si32(eights));
+  const auto low = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(eights, 4)));
+  const std::uint64_t whole = std::uint64_t{high} * 100000000u + low;
+  const unsigned k = (16 - n) & 15;  // n = 0 (no number) reads some value
+  const std::uint64_t m = (whole >> k) * kJwwInversePow5.Of[k];
+  // m < 10^15 where the number is one: as a signed integer it converts
+  // without the unsigned fix-up (and any other m converts to some value).
+  v = static_cast<double>(static_cast<std::int64_t>(m)) / kJwwSignedPow10.Of[16 * negative + scale];
+  return ok ? static_cast<std::size_t>(q + end - p) : 0;
+}
+#else
+// Portable: the 16 bytes in two words with exact per-byte flags. A byte
+// minus '0' (by xor, which is the same for a digit and maps no other byte
+// to 0..9) is a digit value where it was a digit, and a byte is flagged as
+// no digit when that value is 10 or more: the high bit of its low seven
+// bits plus 0x76, or of the value itself. Nothing carries from one byte
+// into the next, so every flag is exact. The first flag ends the number,
+// or is its point and the next flag ends it. The point's byte is cut out,
+// the digits moved to the top of the 16 bytes, and the two halves read as
+// eight-digit numbers.
+inline bool JwwShortDecimalWords(const char* d, std::size_t& i, double& v) {
   constexpr std::uint64_t kOnes = 0x0101010101010101u;
   const char* q = d + i;
   const bool negative = *q == '-';
@@ -98,6 +212,23 @@ inline bool JwwShortDecimalAt(const char* d, std::size_t& i, double& v) {
   return true;
 }
 
+inline std::size_t JwwShortDecimalLength(const char* p, double& v) {
+  std::size_t i = 0;
+  return JwwShortDecimalWords(p, i, v) ? i : 0;
+}
+#endif
+
+// Reads the short decimal at d[i] (JwwShortDecimalLength). True: v is its
+// value and i is past it. False, with i and v unchanged, for anything else.
+JWW_INLINE bool JwwShortDecimalAt(const char* d, std::size_t& i, double& v) {
+  double x;
+  const std::size_t n = JwwShortDecimalLength(d + i, x);
+  if (n == 0) return false;
+  v = x;
+  i += n;
+  return true;
+}
+
 // Splits the n bytes at d into tokens in place: the tokens are views of d,
 // whose bytes are moved within the line where a dropped byte leaves a gap.
 // d[n] must be a control byte (below 0x20) and d[n + 1] .. d[n + 7]
@@ -105,5 +236,6 @@ inline bool JwwShortDecimalAt(const char* d, std::size_t& i, double& v) {
 void JwwTokenizeInPlace(char* d, std::size_t n, TJwwTokens& out);
 
 // JwwTokenizeInPlace and JwwReadReals in one: the same tokens and reals. A
-// line of plain bytes is split and its numbers read in one walk.
+// line of plain bytes is split and its numbers read in one walk. d[n] must
+// be a control byte and JwwTokenPad bytes from it on readable.
 void JwwTokenizeReals(char* d, std::size_t n, TJwwTokens& out);

@@ -335,6 +335,30 @@ TEST_F(BlockReader, SegmentLinesAsTheTokenizerReadsThem) {
   EXPECT_GT(Jww.LineCount, 10000);
 }
 
+// Segment lines whose fourth number begins or ends near the 64th byte,
+// where the reader stops looking at a line as a whole and walks it number
+// by number, each followed by a line end, a blank, a tab or another byte,
+// and lines whose numbers are spread by blanks so that the fourth begins
+// past the 64 bytes; the store is that of each line through JwwParseLine.
+TEST_F(BlockReader, SegmentLinesAroundTheirSixtyFourthByte) {
+  const char* const kNumbers[] = {"-1234.5678901234", "123456789012345", "-.5", "7"};
+  const char* const kEnds[] = {"\n", "\r\n", " \n", "\t\n", "\x01\r\n", "x\n", "."};
+  std::string bytes;
+  for (std::size_t lead = 0; lead <= 24; ++lead) {
+    for (const char* last : kNumbers) {
+      for (const char* end : kEnds) {
+        bytes += std::string(lead, ' ') + "-1234.5678901234 123456789012345  -.875 ";
+        bytes += last;
+        bytes += end;
+        bytes += "\n";
+      }
+    }
+    bytes += "1" + std::string(lead + 50, ' ') + "2 3 4\r\n";
+  }
+  ExpectSameStore(Put(bytes), {5, 61, 4096}, "segment lines around 64 bytes");
+  EXPECT_GT(Jww.LineCount, 25 * 4 * 2);
+}
+
 TEST_F(BlockReader, SubstituteByteEndsTheFile) {
   const std::string before = MixedFile(300, 3);
   const fs::path p = Put(before + "1 2 3 4\n5 6 \x1a" + "7 8\n" + MixedFile(300, 4));

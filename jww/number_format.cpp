@@ -584,7 +584,7 @@ std::size_t JwwPutFloat(double x, char* buf) {
 
 // The batch: first the digits and exponent of every value, then the
 // texts. Each value's digits hang on one long chain of dependent steps (the
-// exponent, the scaling, the conversions, the check's division); with the
+// exponent, the scalings, the conversions, the test); with the
 // values' chains side by side the processor works on all of them at once,
 // where a value's whole text at a time leaves it waiting on each chain in
 // turn. Each text is JwwPutFloat's (the same steps: NearDigits, else the

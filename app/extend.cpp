@@ -272,8 +272,6 @@ TPreparedCurve PrepareCurve(const TExtendCurve& curve) {
   p.FarSq = FarSquare(p.Reach, p.ReachScale);
   p.Flat = curve.K == 0;
   p.Circle = curve.K == 1 && curve.Tilt == 0 && AllFinite(curve.Cx, curve.Cy, curve.R, 0);
-  p.InSq = 0;
-  p.OutSq = std::numeric_limits<double>::infinity();
   if (p.Circle) InsideSquares(static_cast<double>(p.Limit), curve.Cx, curve.Cy, p.InSq, p.OutSq);
   p.TurnC = static_cast<double>(p.Ellipse.IntoC);
   p.TurnS = static_cast<double>(p.Ellipse.IntoS);

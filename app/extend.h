@@ -3,6 +3,8 @@
 // own line onto the curve, then writes the whole selection back.
 #pragma once
 
+#include <limits>
+
 #include "geom/MyFunc.h"
 #include "jww/JwwGaibu.h"
 
@@ -27,14 +29,14 @@ struct TPreparedCurve {
   // The circle without tilt: a squared offset below InSq lies inside by more
   // than 1e-8, one above OutSq (finite) does not; in between CircleDist
   // decides. 0 and +inf for any other curve.
-  double InSq = 0, OutSq = 0;
+  double InSq = 0, OutSq = std::numeric_limits<double>::infinity();
   // Any curve: a point with a squared offset of at most FarSq whose offset,
   // turned into the ellipse's frame in doubles (the cosine and sine of -Tilt
   // TurnC, TurnS, the cross axis times InvK, 1 / the flatness EllipticDist
   // divides by), has a square below EllInSq lies inside by more than 1e-8,
   // one above EllOutSq (finite) does not; in between EllipticDist decides.
   double TurnC = 1, TurnS = 0, InvK = 1;
-  double EllInSq = 0, EllOutSq = 0;
+  double EllInSq = 0, EllOutSq = std::numeric_limits<double>::infinity();
   bool Flat = false;    // K exactly 0: no inside, nothing changes
   bool Circle = false;  // K 1, tilt 0, all finite: CircleCross and CircleDist
 };

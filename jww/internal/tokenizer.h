@@ -144,9 +144,9 @@ JWW_INLINE std::size_t JwwShortDecimalLength(const char* p, double& v) {
 // or is its point and the next flag ends it. The point's byte is cut out,
 // the digits moved to the top of the 16 bytes, and the two halves read as
 // eight-digit numbers.
-inline bool JwwShortDecimalWords(const char* d, std::size_t& i, double& v) {
+inline std::size_t JwwShortDecimalLength(const char* p, double& v) {
   constexpr std::uint64_t kOnes = 0x0101010101010101u;
-  const char* q = d + i;
+  const char* q = p;
   const bool negative = *q == '-';
   q += negative;
   std::uint64_t lo, hi;
@@ -165,7 +165,7 @@ inline bool JwwShortDecimalWords(const char* d, std::size_t& i, double& v) {
     return 16u;
   };
   const unsigned at = first();
-  if (at == 16) return false;  // 16 digits
+  if (at == 16) return 0;  // 16 digits
   unsigned end = at, digits = at, scale = 0;
   if (q[at] == '.') {
     if (at < 8) {
@@ -176,7 +176,7 @@ inline bool JwwShortDecimalWords(const char* d, std::size_t& i, double& v) {
     end = first();
     // A second point, or sixteen bytes of digits and the point and a digit
     // after them: no short decimal.
-    if (q[end] == '.' || (end == 16 && static_cast<unsigned char>(q[16] - '0') < 10)) return false;
+    if (q[end] == '.' || (end == 16 && static_cast<unsigned char>(q[16] - '0') < 10)) return 0;
     digits = end - 1;
     scale = end - 1 - at;
     // The point's byte out: the bytes above it move down one.
@@ -189,7 +189,7 @@ inline bool JwwShortDecimalWords(const char* d, std::size_t& i, double& v) {
       hi = (hi & below) | ((hi >> 8) & ~below);
     }
   }
-  if (digits == 0) return false;
+  if (digits == 0) return 0;
   // The last digit to byte 15 (digits <= 15, so the shift is 1 to 15
   // bytes); what lay above the digits is shifted out, zeros come in below.
   // Without a branch (the lengths of numbers vary from one to the next): a
@@ -208,13 +208,7 @@ inline bool JwwShortDecimalWords(const char* d, std::size_t& i, double& v) {
   // sign bit, which makes -0 of a zero as it does there.
   const double x = static_cast<double>(m) / kPow10Exact[scale];
   v = std::bit_cast<double>(std::bit_cast<std::uint64_t>(x) ^ (std::uint64_t{negative} << 63));
-  i = static_cast<std::size_t>(q + end - d);
-  return true;
-}
-
-inline std::size_t JwwShortDecimalLength(const char* p, double& v) {
-  std::size_t i = 0;
-  return JwwShortDecimalWords(p, i, v) ? i : 0;
+  return static_cast<std::size_t>(q + end - p);
 }
 #endif
 

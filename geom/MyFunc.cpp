@@ -12,6 +12,8 @@
 
 #include <cmath>
 
+#include "geom/wide_trig.h"
+
 namespace {
 
 constexpr JwwWide kZeroVector = 1e-10L;  // a shorter direction has angle 0
@@ -108,16 +110,20 @@ inline int SnapSign(JwwWide D) {
   return SnappedSign(D);
 }
 
-// LineCircleCross. With kOneTurn the turn by -h is taken from the turn by h
-// (Reverse), which kJwwOddTrig makes the same values; without it each has its
-// own, as the general routines do. With kClearSign the snapped half chord's
-// sign is read from D itself wherever D lies clearly away from the grid's
-// band (SnapSign). The results are the same either way.
+// What the crossing needs of the line: the angle h of P1 -> P2.
+inline double LineAngle(double x1, double y1, double x2, double y2) {
+  return VecAngle(ToDouble(static_cast<JwwWide>(x2) - x1), ToDouble(static_cast<JwwWide>(y2) - y1));
+}
+
+// LineCircleCross with the line's angle h known. With kOneTurn the turn by
+// -h is taken from the turn by h (Reverse), which kJwwOddTrig makes the same
+// values; without it each has its own, as the general routines do. With
+// kClearSign the snapped half chord's sign is read from D itself wherever D
+// lies clearly away from the grid's band (SnapSign). The results are the
+// same either way.
 template <bool kOneTurn, bool kClearSign>
-int CircleMeet(double x1, double y1, double x2, double y2, double cx, double cy, double r,
-               double& ix1, double& iy1, double& ix2, double& iy2) {
-  const double h =
-      VecAngle(ToDouble(static_cast<JwwWide>(x2) - x1), ToDouble(static_cast<JwwWide>(y2) - y1));
+int MeetAlong(double h, double x1, double y1, double cx, double cy, double r, double& ix1,
+              double& iy1, double& ix2, double& iy2) {
   // P1 turned by -h about the centre: RotateY(x1, y1, cx, cy, -h).
   TTurn ahead{};
   if constexpr (kOneTurn) ahead = TurnOf(h);
@@ -144,6 +150,100 @@ int CircleMeet(double x1, double y1, double x2, double y2, double cx, double cy,
   const double a2 = ToDouble((c * -tw + cx) - s * dw);
   const double b2 = ToDouble((s * -tw + cy) + c * dw);
   return PutFinite(a1, b1, a2, b2, ix1, iy1, ix2, iy2) ? count : 0;
+}
+
+// --- The crossing with a turn of our own, where it is certain ------------
+//
+// MeetAlong<true, ...> takes from the turn (c, s) of h only five values,
+// each a wide expression rounded to double:
+//   ry = ((-s) X + cy) + c Y            X = x1 - cx, Y = y1 - cy (wide)
+//   a1 = (c t + cx) + (-s) d,  b1 = (s t + cy) + c d,
+//   a2 = (c (-t) + cx) + (-s) d,  b2 = (s (-t) + cy) + c d
+// (x - y and x + (-y) are the same operation, and (-s) d = -(s d) exactly).
+// Each has the form V(p, q) = (p A + B) + q C, every step rounded to
+// nearest in the wide type, and with A, B, C fixed it is monotone in p and
+// in q separately: a product p A rises with p when A >= 0 and falls when
+// A < 0, and a rounding to nearest never reverses an order. So when the
+// library's (c, s) lie within Delta of ours, V at the library's values lies
+// between V at the two corners of the box [p - w, p + w] x [q - w, q + w]
+// (w >= Delta) chosen by the signs of A and C, and the rounding to double,
+// monotone as well, puts the library's rounded V between the corners'
+// rounded values. Where those two are one double, not a zero (whose sign
+// the order does not tell), that double is the library's result; a NaN
+// compares unequal and fails too.
+//
+// Delta: our values are within kWideTrigError (2^-62) of the true ones and
+// glibc's wide cosine and sine within one unit of their last place (at most
+// 2^-64 for a value below 1 in magnitude; its tables list errors of at
+// most 1 ulp on x86-64 and the unit test measures about half of that), so
+// they are within 2^-62 + 2^-64 of each other; the test measures at most 2^-64. The box
+// takes w = 2^-61, and its corners p +- w are rounded outward by less than
+// 2^-64 (p and w below 1 in magnitude), which leaves them at least
+// 2^-61 - 2^-64 > 2^-62 + 2^-64 from p: the box holds the library's values.
+//
+// Once ry is certain, D, the sign, t and d are the library's, so the
+// four results need only their own boxes. Where any of the five is not
+// certain, the caller takes the library's turn and the ordinary path: the
+// output is the library's, bit for bit, either way.
+constexpr JwwWide kTurnBox = 0x1p-61L;
+
+// V(p, q) = (p A + B) + q C at the corners; true with v set when both round
+// to one double that is not a zero.
+inline bool CertainRound(JwwWide p, JwwWide A, JwwWide B, JwwWide q, JwwWide C, double& v) {
+  const JwwWide pw = std::copysign(kTurnBox, A);  // p + pw raises p A
+  const JwwWide qw = std::copysign(kTurnBox, C);
+  const double lo = ToDouble(((p - pw) * A + B) + (q - qw) * C);
+  const double hi = ToDouble(((p + pw) * A + B) + (q + qw) * C);
+  v = lo;
+  return lo == hi && lo != 0;
+}
+
+// MeetAlong<true, kClearSign>(h, ...) from our own turn (c, s) of h: the
+// count, with the results written as that routine writes them, or -1 when
+// a rounding is not certain (the results are then untouched).
+template <bool kClearSign>
+int CertainMeet(TTurn turn, double x1, double y1, double cx, double cy, double r, double& ix1,
+                double& iy1, double& ix2, double& iy2) {
+  const JwwWide c = turn.C;
+  const JwwWide s = turn.S;
+  double ry;
+  if (!CertainRound(-s, static_cast<JwwWide>(x1) - cx, cy, c, static_cast<JwwWide>(y1) - cy, ry))
+    return -1;
+  const JwwWide across = static_cast<JwwWide>(ry) - cy;
+  const JwwWide D = static_cast<JwwWide>(r) * r - across * across;
+  const int sign = kClearSign ? SnapSign(D) : SnappedSign(D);
+  if (sign < 0) return 0;
+  int count = 1;
+  double t = 0;
+  if (sign > 0) {
+    t = ToDouble(std::sqrt(D));
+    count = 2;
+  }
+  const double d = ToDouble(across);
+  const JwwWide tw = t;
+  const JwwWide dw = d;
+  double a1, b1, a2, b2;
+  if (!CertainRound(c, tw, cx, -s, dw, a1) || !CertainRound(s, tw, cy, c, dw, b1) ||
+      !CertainRound(c, -tw, cx, -s, dw, a2) || !CertainRound(s, -tw, cy, c, dw, b2))
+    return -1;
+  return PutFinite(a1, b1, a2, b2, ix1, iy1, ix2, iy2) ? count : 0;
+}
+
+// LineCircleCross, kOneTurn and kClearSign as for MeetAlong. Where the
+// library is glibc on x86-64 (kJwwOddTrig, whose error bound the
+// certificate above assumes), the one-turn form first tries our own turn.
+template <bool kOneTurn, bool kClearSign>
+int CircleMeet(double x1, double y1, double x2, double y2, double cx, double cy, double r,
+               double& ix1, double& iy1, double& ix2, double& iy2) {
+  const double h = LineAngle(x1, y1, x2, y2);
+  if constexpr (kOneTurn && kJwwOddTrig) {
+    TTurn own;
+    if (WideCosSin(h, own.C, own.S)) {
+      const int count = CertainMeet<kClearSign>(own, x1, y1, cx, cy, r, ix1, iy1, ix2, iy2);
+      if (count >= 0) return count;
+    }
+  }
+  return MeetAlong<kOneTurn, kClearSign>(h, x1, y1, cx, cy, r, ix1, iy1, ix2, iy2);
 }
 
 // EllipticDist once the values that depend on the ellipse alone are known.

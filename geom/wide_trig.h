@@ -1,0 +1,120 @@
+// The cosine and sine of an angle in [0, 2pi] in the wide type, without the
+// C library: a reduction by multiples of pi/2 in three parts and two short
+// polynomials. The results are within kWideTrigError of the true values;
+// they are not the library's bits, so a caller uses them only where it can
+// show that its own result, rounded to double, does not depend on the
+// difference (the segment rule's circle crossing does so, and takes the
+// library's values wherever it cannot).
+#pragma once
+
+#include "geom/MyFunc.h"
+
+// A bound on |WideCos(h) - cos h| and |WideSin(h) - sin h|: 2^-62, four
+// units of 2^-64. The error analysis below gives less than 2.5 units; the
+// sweep in the unit test measures the largest error against a reference of
+// 113 bits over millions of angles.
+inline constexpr JwwWide kWideTrigError = 0x1p-62L;
+
+namespace wide_trig {
+
+// pi/2 = P1 + P2 + P3 + e with |e| < 1.1e-54. P1 is pi/2 cut to 50
+// significant bits and P2 the rest cut to 56, so that n P1 and n P2 are
+// exact for the n (0 to 4) used; P3 is the rest rounded to the wide type.
+inline constexpr JwwWide kP1 = 0xc90fdaa22168c000p-63L;
+inline constexpr JwwWide kP2 = 0x8d313198a2e03700p-117L;
+inline constexpr JwwWide kP3 = 0xe68948127044533ep-178L;
+// The largest double not above 2pi.
+inline constexpr double kTwoPiDouble = 6.283185307179586;
+
+// 1 / k! for the Taylor series; k! is exact in the wide type for k <= 20,
+// so each constant is one correctly rounded division at compile time.
+inline constexpr JwwWide InvFact(int k) {
+  JwwWide f = 1;
+  for (int i = 2; i <= k; ++i) f *= i;
+  return 1 / f;
+}
+
+}  // namespace wide_trig
+
+// cos h and sin h for a double h with 0 <= h <= 2pi (-0 included), within
+// kWideTrigError each; false, with c and s untouched, for anything else
+// (negative, above 2pi, NaN).
+//
+// Reduction. n = the integer nearest 2h/pi (computed in double; an n off by
+// one at a boundary only takes |r| a hair past pi/4), r = h - n pi/2:
+// - n P1 is exact: P1 has 50 significant bits and n <= 4 adds at most 2.
+// - h - n P1 is exact: for n >= 1, h > 0.78, so h is a multiple of 2^-53,
+//   and so is n P1 (a multiple of 2^-49); their difference is below 1 in
+//   magnitude, so it has at most 53 significant bits. For n = 0 it is h.
+// - n P2 is exact (56 + 2 bits); subtracting it rounds once, and
+//   subtracting n P3 (below 2^-108) rounds once more: two half-units of the
+//   last place of a value below 0.79, under 2^-64 together, plus n |e|.
+// So |r_computed - r| < 2^-64 + 5e-54, and |r| <= 0.786.
+//
+// Polynomials on |r| <= 0.786, with z = r^2:
+//   sin r = r + r z (-1/3! + z (1/5! - ... + z (1/19!)))   (through r^19)
+//   cos r = 1 + z (-1/2! + z (1/4! - ... + z (1/18!)))     (through r^18)
+// The series alternate with falling terms, so the truncation is below the
+// first term left out: r^21 / 21! < 1.3e-22 < 2^-72 for the sine and
+// r^20 / 20! < 3.4e-21 < 2^-67 for the cosine. Evaluated in the wide type
+// by Horner's rule: the correction terms r z S(z) and z C(z) are below 0.1
+// and 0.31 in magnitude, each with a relative error of a few units of
+// 2^-64 (the rounded coefficients, z, the steps), so below 2^-65 in
+// absolute value; the final addition rounds by at most 2^-65 (a result
+// below 1). With the reduction's error (times a derivative of at most 1),
+// each value is within about 2^-64 + 2^-65 + 2^-65 + 2^-67 < 2.5 * 2^-64
+// of the true one. Then the quadrant: exact swaps and negations.
+//
+// h = +-0 gives (1, h) exactly, the library's values.
+inline bool WideCosSin(double h, JwwWide& c, JwwWide& s) {
+  using namespace wide_trig;
+  if (!(h >= 0 && h <= kTwoPiDouble)) return false;
+  if (h == 0) {
+    c = 1;
+    s = h;
+    return true;
+  }
+  const int n = static_cast<int>(h * 0.63661977236758134 + 0.5);  // 2/pi
+  const JwwWide nw = n;
+  const JwwWide r = ((static_cast<JwwWide>(h) - nw * kP1) - nw * kP2) - nw * kP3;
+  const JwwWide z = r * r;
+  JwwWide ps = InvFact(19);
+  JwwWide pc = InvFact(18);
+  ps = InvFact(17) - z * ps;
+  pc = InvFact(16) - z * pc;
+  ps = InvFact(15) - z * ps;
+  pc = InvFact(14) - z * pc;
+  ps = InvFact(13) - z * ps;
+  pc = InvFact(12) - z * pc;
+  ps = InvFact(11) - z * ps;
+  pc = InvFact(10) - z * pc;
+  ps = InvFact(9) - z * ps;
+  pc = InvFact(8) - z * pc;
+  ps = InvFact(7) - z * ps;
+  pc = InvFact(6) - z * pc;
+  ps = InvFact(5) - z * ps;
+  pc = InvFact(4) - z * pc;
+  ps = InvFact(3) - z * ps;
+  pc = InvFact(2) - z * pc;
+  const JwwWide sr = r - r * z * ps;
+  const JwwWide cr = 1 - z * pc;
+  switch (n & 3) {
+    case 0:
+      c = cr;
+      s = sr;
+      break;
+    case 1:
+      c = -sr;
+      s = cr;
+      break;
+    case 2:
+      c = -cr;
+      s = -sr;
+      break;
+    default:
+      c = sr;
+      s = -cr;
+      break;
+  }
+  return true;
+}

@@ -78,43 +78,26 @@ inline bool WideCosSin(double h, JwwWide& c, JwwWide& s) {
   const JwwWide nw = n;
   const JwwWide r = ((static_cast<JwwWide>(h) - nw * kP1) - nw * kP2) - nw * kP3;
   const JwwWide z = r * r;
-  JwwWide ps = InvFact(19);
-  JwwWide pc = InvFact(18);
-  ps = InvFact(17) - z * ps;
-  pc = InvFact(16) - z * pc;
-  ps = InvFact(15) - z * ps;
-  pc = InvFact(14) - z * pc;
-  ps = InvFact(13) - z * ps;
-  pc = InvFact(12) - z * pc;
-  ps = InvFact(11) - z * ps;
-  pc = InvFact(10) - z * pc;
-  ps = InvFact(9) - z * ps;
-  pc = InvFact(8) - z * pc;
-  ps = InvFact(7) - z * ps;
-  pc = InvFact(6) - z * pc;
-  ps = InvFact(5) - z * ps;
-  pc = InvFact(4) - z * pc;
-  ps = InvFact(3) - z * ps;
-  pc = InvFact(2) - z * pc;
+  const JwwWide z2 = z * z;
+  const JwwWide z4 = z2 * z2;
+  // The polynomials in z by Estrin's scheme (pairs, then pairs of pairs),
+  // which shortens the chain of dependent steps; the terms and their
+  // rounding errors are those of Horner's rule in another order.
+  const JwwWide ps =
+      ((InvFact(3) - z * InvFact(5)) + z2 * (InvFact(7) - z * InvFact(9))) +
+      z4 * (((InvFact(11) - z * InvFact(13)) + z2 * (InvFact(15) - z * InvFact(17))) +
+            z4 * InvFact(19));
+  const JwwWide pc =
+      ((InvFact(2) - z * InvFact(4)) + z2 * (InvFact(6) - z * InvFact(8))) +
+      z4 * (((InvFact(10) - z * InvFact(12)) + z2 * (InvFact(14) - z * InvFact(16))) +
+            z4 * InvFact(18));
   const JwwWide sr = r - r * z * ps;
   const JwwWide cr = 1 - z * pc;
-  switch (n & 3) {
-    case 0:
-      c = cr;
-      s = sr;
-      break;
-    case 1:
-      c = -sr;
-      s = cr;
-      break;
-    case 2:
-      c = -cr;
-      s = -sr;
-      break;
-    default:
-      c = sr;
-      s = -cr;
-      break;
-  }
+  // Quadrant n: (cos, sin) = (cr, sr), (-sr, cr), (-cr, -sr), (sr, -cr).
+  const bool odd = (n & 1) != 0;
+  const JwwWide cm = odd ? sr : cr;
+  const JwwWide sm = odd ? cr : sr;
+  c = ((n + 1) & 2) != 0 ? -cm : cm;
+  s = (n & 2) != 0 ? -sm : sm;
   return true;
 }

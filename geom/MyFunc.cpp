@@ -458,6 +458,14 @@ int CircleCross(double x1, double y1, double x2, double y2, double cx, double cy
   return PutFinite(o1x, o1y, o2x, o2y, ix1, iy1, ix2, iy2) ? count : 0;
 }
 
+// The test seam of the crossing with our own turn (see CertainMeet).
+int CircleCrossOwnTurn(double x1, double y1, double x2, double y2, double cx, double cy, double r,
+                       double& ix1, double& iy1, double& ix2, double& iy2) {
+  TTurn own;
+  if (!WideCosSin(LineAngle(x1, y1, x2, y2), own.C, own.S)) return -1;
+  return CertainMeet<true>(own, x1, y1, cx, cy, r, ix1, iy1, ix2, iy2);
+}
+
 // EllipticDist with k = 1 and tilt = 0: the point turned by 0 about the
 // centre, its offset, and PointDist of that offset from (0, 0).
 double CircleDist(double x, double y, double cx, double cy) {

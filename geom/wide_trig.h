@@ -101,3 +101,12 @@ inline bool WideCosSin(double h, JwwWide& c, JwwWide& s) {
   s = (n & 2) != 0 ? -sm : sm;
   return true;
 }
+
+// A test seam: LineCircleCross(x1, ..., r, ...) computed from WideCosSin of
+// the line's angle instead of the library's cosine and sine, as the circle
+// and prepared crossings try it first where kJwwOddTrig holds: the count,
+// with the results written only when it is not 0, or -1, with the results
+// untouched, where a rounding to double is not certain (the crossings then
+// take the library's turn). Finite arguments only.
+int CircleCrossOwnTurn(double x1, double y1, double x2, double y2, double cx, double cy, double r,
+                       double& ix1, double& iy1, double& ix2, double& iy2);

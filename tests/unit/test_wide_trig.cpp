@@ -1,0 +1,163 @@
+// Our own wide cosine and sine, against a reference of 113 bits and against
+// the C library, and the circle crossing that uses them where its roundings
+// are certain, against the crossing with the library's turn.
+
+#include <gtest/gtest.h>
+#include <quadmath.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+
+#include "geom/MyFunc.h"
+#include "geom/wide_trig.h"
+
+namespace {
+
+constexpr double kTwoPi = 6.283185307179586;  // the largest double not above 2pi
+
+// The angles a crossing turns by: uniform ones, and runs of consecutive
+// doubles around every multiple of pi/4 (where the reduction's quadrant
+// changes and |r| is largest or smallest), after 0 and below 2pi.
+template <class F>
+void ForAngles(int uniform, int around, F&& f) {
+  std::mt19937_64 rng(7);
+  std::uniform_real_distribution<double> angle(0, kTwoPi);
+  for (int i = 0; i < uniform; ++i) f(angle(rng));
+  for (int k = 0; k <= 8; ++k) {
+    double h = k * 0.78539816339744830962;
+    for (int i = 0; i < around && h > 0; ++i) h = std::nextafter(h, 0.0);
+    for (int i = 0; i < 2 * around && h <= kTwoPi; ++i, h = std::nextafter(h, 7.0)) f(h);
+  }
+  for (double h = 0x1p-1074; h < 1e-3; h *= 1.7) f(h);
+}
+
+double Units(JwwWide a, __float128 b) {  // |a - b| in units of 2^-64
+  const __float128 d = static_cast<__float128>(a) - b;
+  return static_cast<double>(d < 0 ? -d : d) * 0x1p64;
+}
+
+// The bound the crossing's certificate rests on: within kWideTrigError of
+// the true values, and within kWideTrigError + 2^-64 of the library's.
+TEST(WideCosSin, StaysWithinItsBound) {
+  double worstTrue = 0, worstLibrary = 0, worstTrueAt = 0, worstLibraryAt = 0;
+  int checked = 0, refused = 0;
+  ForAngles(1'000'000, 4000, [&](double h) {
+    JwwWide c = 5, s = 5;
+    if (!WideCosSin(h, c, s)) {
+      ++refused;
+      return;
+    }
+    const __float128 hq = h;
+    const double e = std::max(Units(c, cosq(hq)), Units(s, sinq(hq)));
+    const JwwWide w = h;
+    const double l = std::max(Units(c, std::cos(w)), Units(s, std::sin(w)));
+    if (e > worstTrue) worstTrue = e, worstTrueAt = h;
+    if (l > worstLibrary) worstLibrary = l, worstLibraryAt = h;
+    ++checked;
+  });
+  EXPECT_EQ(refused, 0);
+  EXPECT_LE(worstTrue, kWideTrigError * 0x1p64L) << std::hexfloat << worstTrueAt;
+  EXPECT_LE(worstLibrary, (kWideTrigError + 0x1p-64L) * 0x1p64L) << std::hexfloat << worstLibraryAt;
+  EXPECT_GT(checked, 1'000'000);
+  // Recorded, so that a change that loses accuracy shows before the bound.
+  RecordProperty("worst_units_true", std::to_string(worstTrue));
+  RecordProperty("worst_units_library", std::to_string(worstLibrary));
+}
+
+TEST(WideCosSin, TakesZeroExactlyAndRefusesTheRest) {
+  for (double zero : {0.0, -0.0}) {
+    JwwWide c = 5, s = 5;
+    ASSERT_TRUE(WideCosSin(zero, c, s));
+    EXPECT_EQ(c, 1);
+    EXPECT_EQ(s, 0);
+    EXPECT_EQ(std::signbit(s), std::signbit(zero));
+  }
+  for (double h : {-0x1p-1074, -1.0, std::nextafter(kTwoPi, 7.0), 7.0, HUGE_VAL, -HUGE_VAL,
+                   std::numeric_limits<double>::quiet_NaN()}) {
+    JwwWide c = 5, s = 5;
+    EXPECT_FALSE(WideCosSin(h, c, s)) << h;
+    EXPECT_EQ(c, 5);
+    EXPECT_EQ(s, 5);
+  }
+}
+
+struct Hits {
+  int count = 0;
+  double x1 = 777.25, y1 = 777.25, x2 = 777.25, y2 = 777.25;
+};
+
+bool SameBits(const Hits& a, const Hits& b) {
+  return a.count == b.count && std::memcmp(&a.x1, &b.x1, sizeof a.x1) == 0 &&
+         std::memcmp(&a.y1, &b.y1, sizeof a.y1) == 0 &&
+         std::memcmp(&a.x2, &b.x2, sizeof a.x2) == 0 && std::memcmp(&a.y2, &b.y2, sizeof a.y2) == 0;
+}
+
+// Where our own turn gives a result, it is the library crossing's, bit for
+// bit; and both branches run. Counts the certain and uncertain cases.
+struct TOwnTurnCheck {
+  int certain = 0, uncertain = 0;
+  void operator()(double x1, double y1, double x2, double y2, double cx, double cy, double r) {
+    Hits library, own;
+    library.count =
+        LineCircleCross(x1, y1, x2, y2, cx, cy, r, library.x1, library.y1, library.x2, library.y2);
+    own.count = CircleCrossOwnTurn(x1, y1, x2, y2, cx, cy, r, own.x1, own.y1, own.x2, own.y2);
+    if (own.count < 0) {
+      ++uncertain;
+      EXPECT_EQ(own.x1, 777.25);  // untouched
+      return;
+    }
+    ++certain;
+    ASSERT_TRUE(SameBits(own, library)) << std::hexfloat << x1 << " " << y1 << " " << x2 << " "
+                                        << y2 << " c " << cx << " " << cy << " r " << r;
+  }
+};
+
+TEST(CircleCrossOwnTurn, GivesTheLibrarysResultWhereItIsCertain) {
+  TOwnTurnCheck check;
+  std::mt19937_64 rng(11);
+  std::uniform_real_distribution<double> unit(-1, 1);
+  for (double r : {1.0, 5000.0, 1e-6, 3e5, -10.0}) {
+    for (double c : {0.0, 123.456, -1e9}) {
+      for (int i = 0; i < 40'000; ++i) {
+        double p[4];
+        for (double& v : p) v = c + unit(rng) * 2 * std::fabs(r);
+        if (i % 5 == 1) p[2] = 2 * c - p[0], p[3] = 2 * c - p[1];  // through the centre
+        if (i % 5 == 2) p[1] = p[3];                               // horizontal
+        if (i % 5 == 3) p[0] = p[2];                               // vertical
+        check(p[0], p[1], p[2], p[3], c, -c, r);
+        if (HasFatalFailure()) return;
+      }
+    }
+  }
+  EXPECT_GT(check.certain, check.uncertain * 3);
+  EXPECT_GT(check.uncertain, 1000);
+}
+
+// Runs of segments whose start moves by one ulp at a time: the turned
+// start and the intersections move by fractions of their last place, so
+// the runs sweep across the midpoints between doubles, where the
+// certificate must give way, and past them.
+TEST(CircleCrossOwnTurn, GivesWayAtRoundingMidpoints) {
+  TOwnTurnCheck check;
+  for (double r : {10.0, 1e-3}) {
+    for (double angle : {0.3, 1.5707963267948966, 2.5, 4.0, 6.2}) {
+      for (double across : {0.0, 0.3, 0.7071067811865476, 0.999}) {
+        const double ux = std::cos(angle), uy = std::sin(angle);
+        double x1 = -uy * across * r - 3 * ux * r;
+        const double y1 = ux * across * r - 3 * uy * r;
+        const double x2 = x1 + 6 * ux * r, y2 = y1 + 6 * uy * r;
+        for (int i = 0; i < 500; ++i, x1 = std::nextafter(x1, 1e9)) {
+          check(x1, y1, x2, y2, 0, 0, r);
+          if (HasFatalFailure()) return;
+        }
+      }
+    }
+  }
+  EXPECT_GT(check.certain, 0);
+  EXPECT_GT(check.uncertain, 0);
+}
+
+}  // namespace

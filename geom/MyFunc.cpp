@@ -110,9 +110,45 @@ inline int SnapSign(JwwWide D) {
   return SnappedSign(D);
 }
 
-// What the crossing needs of the line: the angle h of P1 -> P2.
+// The box of the angle's certificate, relative to the angle: see
+// CertainVecAngle.
+constexpr JwwWide kAngleBox = 0x1p-60L;
+
+// VecAngle(dx, dy) from WideAtan2 where its rounding to double is certain:
+// true with h set to VecAngle's result, else false. Why it is the same:
+// WideAtan2 is within 2^-61 of the true angle and glibc's wide atan2l within
+// one unit of its last place, 2^-63, both relative, so the library's value
+// lies within (2^-61 + 2^-63) |a| of ours; the box a -+ 2^-60 |a| holds it
+// even after a - w and a + w are rounded (by at most 2^-64 |a| each). The
+// rounding to double is monotone, so where both ends round to one double,
+// not a zero (a result in the double's subnormal range or below), the
+// library's angle rounds to it too, and the rest of VecAngle (+2pi for a
+// negative angle) is the same step on the same double.
+inline bool CertainVecAngle(double dx, double dy, double& h) {
+  if (std::fabs(dx) < kZeroVector && std::fabs(dy) < kZeroVector) {
+    h = 0;
+    return true;
+  }
+  JwwWide a;
+  if (!WideAtan2(dy, dx, a)) return false;
+  const JwwWide w = std::fabs(a) * kAngleBox;
+  const double lo = ToDouble(a - w);
+  if (!(lo == ToDouble(a + w) && lo != 0)) return false;
+  h = lo < 0 ? ToDouble(lo + kTwoPi) : lo;
+  return true;
+}
+
+// What the crossing needs of the line: the angle h of P1 -> P2. With
+// kOwnTrig, from WideAtan2 where that is certain.
+template <bool kOwnTrig>
 inline double LineAngle(double x1, double y1, double x2, double y2) {
-  return VecAngle(ToDouble(static_cast<JwwWide>(x2) - x1), ToDouble(static_cast<JwwWide>(y2) - y1));
+  const double dx = ToDouble(static_cast<JwwWide>(x2) - x1);
+  const double dy = ToDouble(static_cast<JwwWide>(y2) - y1);
+  if constexpr (kOwnTrig) {
+    double h;
+    if (CertainVecAngle(dx, dy, h)) return h;
+  }
+  return VecAngle(dx, dy);
 }
 
 // LineCircleCross with the line's angle h known. With kOneTurn the turn by
@@ -235,7 +271,7 @@ int CertainMeet(TTurn turn, double x1, double y1, double cx, double cy, double r
 template <bool kOneTurn, bool kClearSign>
 int CircleMeet(double x1, double y1, double x2, double y2, double cx, double cy, double r,
                double& ix1, double& iy1, double& ix2, double& iy2) {
-  const double h = LineAngle(x1, y1, x2, y2);
+  const double h = LineAngle < kOneTurn && kJwwOddTrig > (x1, y1, x2, y2);
   if constexpr (kOneTurn && kJwwOddTrig) {
     TTurn own;
     if (WideCosSin(h, own.C, own.S)) {
@@ -458,11 +494,16 @@ int CircleCross(double x1, double y1, double x2, double y2, double cx, double cy
   return PutFinite(o1x, o1y, o2x, o2y, ix1, iy1, ix2, iy2) ? count : 0;
 }
 
+// The test seam of the angle from WideAtan2 (see CertainVecAngle).
+bool VecAngleOwnTrig(double dx, double dy, double& h) {
+  return CertainVecAngle(dx, dy, h);
+}
+
 // The test seam of the crossing with our own turn (see CertainMeet).
 int CircleCrossOwnTurn(double x1, double y1, double x2, double y2, double cx, double cy, double r,
                        double& ix1, double& iy1, double& ix2, double& iy2) {
   TTurn own;
-  if (!WideCosSin(LineAngle(x1, y1, x2, y2), own.C, own.S)) return -1;
+  if (!WideCosSin(LineAngle<true>(x1, y1, x2, y2), own.C, own.S)) return -1;
   return CertainMeet<true>(own, x1, y1, cx, cy, r, ix1, iy1, ix2, iy2);
 }
 

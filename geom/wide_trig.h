@@ -7,6 +7,8 @@
 // library's values wherever it cannot).
 #pragma once
 
+#include <cmath>
+
 #include "geom/MyFunc.h"
 
 // A bound on |WideCos(h) - cos h| and |WideSin(h) - sin h|: 2^-62, four
@@ -102,11 +104,98 @@ inline bool WideCosSin(double h, JwwWide& c, JwwWide& s) {
   return true;
 }
 
+// A bound on |WideAtan2(y, x) - atan2(y, x)| relative to the result:
+// 2^-61, eight units of 2^-64 (see the analysis below: less than 6).
+inline constexpr JwwWide kWideAtanError = 0x1p-61L;
+
+namespace wide_trig {
+
+// atan(k / 16) for k = 0 .. 16 as the wide value nearest it and the wide
+// value nearest the rest (a 128-bit pair), from a reference of 400 bits.
+inline constexpr JwwWide kAtanTable[17][2] = {
+    {0x0p+0L, 0x0p+0L},
+    {0xffaaddb967ef4e37p-68L, -0xd361b48fc747cabbp-134L},
+    {0xfeadd4d5617b6e33p-67L, -0xdda19d8305ddc422p-133L},
+    {0xbdcbda5e72d81134p-66L, 0xf6169f103938e90fp-131L},
+    {0xfadbafc96406eb15p-66L, 0xdb8f3debef442fcbp-131L},
+    {0x9b13b9b83f5e5e6ap-65L, -0xe9512d9cb6143360p-131L},
+    {0xb7b0ca0f26f78474p-65L, -0xeab9bdba460376fap-130L},
+    {0xd327761e611fe5b6p-65L, 0x84f92bd2003ce26dp-130L},
+    {0xed63382b0dda7b45p-65L, 0xdfc88bd978751a07p-130L},
+    {0x832bf4a6d9867e2ap-64L, 0x96d41396c34a2b82p-129L},
+    {0x8f005d5ef7f59f9bp-64L, 0xb906bc2ccb886e8fp-129L},
+    {0x9a2f80e671bdda20p-64L, 0x844df1c4409fe77ap-129L},
+    {0xa4bc7d1934f70924p-64L, 0xcd43f9522bed64f7p-131L},
+    {0xaeac4c38b4d8c080p-64L, 0xa392f179f2903850p-131L},
+    {0xb8053e2bc2319e74p-64L, -0xd3496ab7bd6eef0bp-130L},
+    {0xc0ce85b8ac526641p-64L, -0xec453a7722da0bb6p-129L},
+    {0xc90fdaa22168c235p-64L, -0xece675d1fc8f8cbbp-130L},
+};
+// pi and pi/2 as such pairs.
+inline constexpr JwwWide kPiHi = 0xc90fdaa22168c235p-62L, kPiLo = -0xece675d1fc8f8cbbp-128L;
+inline constexpr JwwWide kHalfPiHi = 0xc90fdaa22168c235p-63L;
+inline constexpr JwwWide kHalfPiLo = -0xece675d1fc8f8cbbp-129L;
+
+}  // namespace wide_trig
+
+// atan2(y, x) for finite, nonzero doubles x and y, within kWideAtanError
+// of it relative to the result; false, with a untouched, where either is a
+// zero, an infinity or a NaN.
+//
+// Octants: with n = min(|x|, |y|) and m = max(|x|, |y|), phi = atan(n / m)
+// in [0, pi/4]; the angle is phi, pi/2 - phi (|y| > |x|), then pi minus
+// that (x < 0), then negated (y < 0). None of these subtractions cancels:
+// pi/2 - phi >= pi/4 and pi - (an angle <= pi/2) >= pi/2.
+//
+// phi: k = the integer nearest 16 n / m (the double quotient only chooses
+// k: any k of 0 .. 16 keeps the identity below, and this one keeps
+// |n / m - k / 16| <= 1/32 + 2^-53), c = k / 16, and
+//   atan(n / m) = atan(c) + atan(u),  u = (n - c m) / (m + c n)
+// (the addition formula, valid as c n / m > -1). c m and c n are exact in
+// the wide type (5 and 53 significant bits); the subtraction, the addition
+// and the division each round once, so u is within 3 * 2^-64 of its value,
+// relative, and |u| <= (1/32 + 2^-53) / (1 + c n / m) < 2^-4.99. Then
+//   atan u = u (1 - z / 3 + z^2 / 5 - ... + z^6 / 13),  z = u^2,
+// an alternating series with falling terms: the truncation is below
+// u^15 / 15, a relative 2^-69.8 / 15 of u. The polynomial's own rounding
+// errors are a few units of 2^-64 of its correction u z P(z), which is
+// below 2^-10 of u: negligible. So atan u is within about 3.1 * 2^-64 of
+// its value relative to u, and |u| <= phi (k = 0) or |u| < phi / 1.9 (for
+// k >= 1, phi >= atan(1/32) > 1.9 |u|). The table's pair is within 2^-128
+// relative of atan c; the two additions round by at most 2^-64 of phi.
+// So phi is within about 4.1 * 2^-64 of atan(n / m), relative, and each
+// subtraction from pi/2 or pi (pairs as well) adds at most 2 * 2^-64 of
+// its result while shrinking phi's relative error: below 6 * 2^-64 in all.
+inline bool WideAtan2(double y, double x, JwwWide& a) {
+  using namespace wide_trig;
+  if (!(std::isfinite(x) && std::isfinite(y)) || x == 0 || y == 0) return false;
+  const double ax = std::fabs(x), ay = std::fabs(y);
+  const bool steep = ay > ax;
+  const double n = steep ? ax : ay;
+  const double m = steep ? ay : ax;
+  const int k = static_cast<int>(n / m * 16 + 0.5);
+  const JwwWide c = static_cast<JwwWide>(k) * 0.0625L;
+  const JwwWide u = (n - c * m) / (m + c * n);
+  const JwwWide z = u * u;
+  const JwwWide z2 = z * z;
+  const JwwWide p = ((1.0L / 3 - z * (1.0L / 5)) + z2 * (1.0L / 7 - z * (1.0L / 9))) +
+                    z2 * z2 * ((1.0L / 11 - z * (1.0L / 13)));
+  JwwWide phi = kAtanTable[k][0] + (kAtanTable[k][1] + (u - u * z * p));
+  if (steep) phi = (kHalfPiHi - phi) + kHalfPiLo;
+  if (x < 0) phi = (kPiHi - phi) + kPiLo;
+  a = y < 0 ? -phi : phi;
+  return true;
+}
+
+// A test seam: VecAngle(dx, dy) computed from WideAtan2, as the circle and
+// prepared crossings try it first where kJwwOddTrig holds: true with h set,
+// or false, with h untouched, where its rounding to double is not certain.
+bool VecAngleOwnTrig(double dx, double dy, double& h);
+
 // A test seam: LineCircleCross(x1, ..., r, ...) computed from WideCosSin of
-// the line's angle instead of the library's cosine and sine, as the circle
-// and prepared crossings try it first where kJwwOddTrig holds: the count,
-// with the results written only when it is not 0, or -1, with the results
-// untouched, where a rounding to double is not certain (the crossings then
-// take the library's turn). Finite arguments only.
+// the line's angle (itself from VecAngleOwnTrig where certain) instead of the library's cosine and
+// sine, as the circle and prepared crossings try it first where kJwwOddTrig holds: the count, with
+// the results written only when it is not 0, or -1, with the results untouched, where a rounding to
+// double is not certain (the crossings then take the library's turn). Finite arguments only.
 int CircleCrossOwnTurn(double x1, double y1, double x2, double y2, double cx, double cy, double r,
                        double& ix1, double& iy1, double& ix2, double& iy2);

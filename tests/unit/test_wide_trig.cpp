@@ -84,6 +84,95 @@ TEST(WideCosSin, TakesZeroExactlyAndRefusesTheRest) {
   }
 }
 
+double RelativeUnits(JwwWide a, __float128 b) {  // |a - b| / |b| in units of 2^-64
+  const __float128 d = (static_cast<__float128>(a) - b) / b;
+  return static_cast<double>(d < 0 ? -d : d) * 0x1p64;
+}
+
+// Directions: uniform ones in the square, ones of any size and ratio, and
+// runs of ratios around each k / 32 (the table's choice of k changes at the
+// odd ones; 1 is the octants' boundary), in all four quadrants.
+template <class F>
+void ForDirections(int uniform, int around, F&& f) {
+  std::mt19937_64 rng(13);
+  std::uniform_real_distribution<double> unit(-1, 1);
+  std::uniform_int_distribution<int> exponent(-80, 80);
+  for (int i = 0; i < uniform; ++i) {
+    f(unit(rng), unit(rng));
+    f(std::ldexp(unit(rng), exponent(rng)), std::ldexp(unit(rng), exponent(rng)));
+  }
+  for (int k = 0; k <= 32; ++k) {
+    double t = k / 32.0;
+    for (int i = 0; i < around && t > 0; ++i) t = std::nextafter(t, 0.0);
+    for (int i = 0; i < 2 * around; ++i, t = std::nextafter(t, 2.0)) {
+      f(1.0, t);
+      f(-t, 3.0);
+      f(-5.0, -t * 5);
+      f(t * 1e-3, -1e-3);
+    }
+  }
+}
+
+// The bound the angle's certificate rests on, relative to the angle:
+// within kWideAtanError of the true value and within kWideAtanError +
+// 2^-63 of the library's.
+TEST(WideAtan2, StaysWithinItsBound) {
+  double worstTrue = 0, worstLibrary = 0, worstAt[2] = {0, 0};
+  int checked = 0;
+  ForDirections(500'000, 3000, [&](double dx, double dy) {
+    JwwWide a = 5;
+    if (!WideAtan2(dy, dx, a)) return;
+    const __float128 exact = atan2q(dy, dx);
+    const double e = RelativeUnits(a, exact);
+    const double l = RelativeUnits(a, std::atan2(static_cast<JwwWide>(dy), dx));
+    if (e > worstTrue) worstTrue = e, worstAt[0] = dx, worstAt[1] = dy;
+    worstLibrary = std::max(worstLibrary, l);
+    ++checked;
+  });
+  EXPECT_GT(checked, 1'000'000);
+  EXPECT_LE(worstTrue, kWideAtanError * 0x1p64L)
+      << std::hexfloat << worstAt[0] << " " << worstAt[1];
+  EXPECT_LE(worstLibrary, (kWideAtanError + 0x1p-63L) * 0x1p64L);
+  RecordProperty("worst_units_true", std::to_string(worstTrue));
+  RecordProperty("worst_units_library", std::to_string(worstLibrary));
+}
+
+TEST(WideAtan2, RefusesZerosAndNonFiniteArguments) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double args[][2] = {{0, 1},   {-0.0, -1}, {1, 0},         {1, -0.0}, {HUGE_VAL, 1},
+                            {1, nan}, {nan, nan}, {-HUGE_VAL, 0}, {1e300, 0}};
+  for (const auto& arg : args) {
+    JwwWide a = 5;
+    EXPECT_FALSE(WideAtan2(arg[0], arg[1], a)) << arg[0] << " " << arg[1];
+    EXPECT_EQ(a, 5);
+  }
+}
+
+// Where the angle from WideAtan2 is given, it is VecAngle's, bit for bit,
+// and the uncertain ones occur; with VecAngle's own cases (the zero vector,
+// an angle just below zero that becomes 2pi, the axes).
+TEST(VecAngleOwnTrig, GivesVecAnglesResultWhereItIsCertain) {
+  int certain = 0, uncertain = 0;
+  const auto check = [&](double dx, double dy) {
+    double h = 777.25;
+    if (!VecAngleOwnTrig(dx, dy, h)) {
+      ++uncertain;
+      EXPECT_EQ(h, 777.25);
+      return;
+    }
+    ++certain;
+    const double want = VecAngle(dx, dy);
+    EXPECT_EQ(std::memcmp(&h, &want, sizeof h), 0) << std::hexfloat << dx << " " << dy;
+  };
+  ForDirections(200'000, 1000, check);
+  const double fixtures[][2] = {{1e-11, -1e-11}, {0, 0},   {-0.0, 1e-11}, {1, -1e-300},
+                                {-1e-11, 1},     {-1, 0},  {0, -1},       {2e-10, -2e-10},
+                                {1, 1},          {-3, -3}, {-1, -1e-300}, {5e-324, 1}};
+  for (const auto& f : fixtures) check(f[0], f[1]);
+  EXPECT_GT(certain, uncertain * 20);
+  EXPECT_GT(uncertain, 100);
+}
+
 struct Hits {
   int count = 0;
   double x1 = 777.25, y1 = 777.25, x2 = 777.25, y2 = 777.25;

@@ -223,11 +223,20 @@ int MeetAlong(double h, double x1, double y1, double cx, double cy, double r, do
 // output is the library's, bit for bit, either way.
 constexpr JwwWide kTurnBox = 0x1p-61L;
 
-// V(p, q) = (p A + B) + q C at the corners; true with v set when both round
-// to one double that is not a zero.
-inline bool CertainRound(JwwWide p, JwwWide A, JwwWide B, JwwWide q, JwwWide C, double& v) {
-  const JwwWide pw = std::copysign(kTurnBox, A);  // p + pw raises p A
-  const JwwWide qw = std::copysign(kTurnBox, C);
+// The box's half width with the sign of a factor: +w where the factor is
+// >= 0 (p + w then raises p A), -w where it is below 0; picked by the sign
+// bit of a double with the factor's sign, without a branch. A factor of
+// zero makes p A a zero at either corner, so its pick does not matter.
+inline JwwWide BoxToward(double factor) {
+  static constexpr JwwWide kBox[2] = {kTurnBox, -kTurnBox};
+  return kBox[std::signbit(factor)];
+}
+
+// V(p, q) = (p A + B) + q C at the corners (p -+ pw, q -+ qw), pw and qw
+// from BoxToward of A and C; true with v set when both round to one double
+// that is not a zero.
+inline bool CertainRound(JwwWide p, JwwWide A, JwwWide pw, JwwWide B, JwwWide q, JwwWide C,
+                         JwwWide qw, double& v) {
   const double lo = ToDouble(((p - pw) * A + B) + (q - qw) * C);
   const double hi = ToDouble(((p + pw) * A + B) + (q + qw) * C);
   v = lo;
@@ -242,9 +251,12 @@ int CertainMeet(TTurn turn, double x1, double y1, double cx, double cy, double r
                 double& iy1, double& ix2, double& iy2) {
   const JwwWide c = turn.C;
   const JwwWide s = turn.S;
+  // The signs of the wide offsets X and Y are those of their values
+  // rounded to double.
+  const JwwWide X = static_cast<JwwWide>(x1) - cx;
+  const JwwWide Y = static_cast<JwwWide>(y1) - cy;
   double ry;
-  if (!CertainRound(-s, static_cast<JwwWide>(x1) - cx, cy, c, static_cast<JwwWide>(y1) - cy, ry))
-    return -1;
+  if (!CertainRound(-s, X, BoxToward(x1 - cx), cy, c, Y, BoxToward(y1 - cy), ry)) return -1;
   const JwwWide across = static_cast<JwwWide>(ry) - cy;
   const JwwWide D = static_cast<JwwWide>(r) * r - across * across;
   const int sign = kClearSign ? SnapSign(D) : SnappedSign(D);
@@ -256,11 +268,14 @@ int CertainMeet(TTurn turn, double x1, double y1, double cx, double cy, double r
     count = 2;
   }
   const double d = ToDouble(across);
-  const JwwWide tw = t;
+  const JwwWide tw = t;  // t >= 0: the factor t takes +w, -t takes -w
   const JwwWide dw = d;
+  const JwwWide toward = BoxToward(d);
   double a1, b1, a2, b2;
-  if (!CertainRound(c, tw, cx, -s, dw, a1) || !CertainRound(s, tw, cy, c, dw, b1) ||
-      !CertainRound(c, -tw, cx, -s, dw, a2) || !CertainRound(s, -tw, cy, c, dw, b2))
+  if (!CertainRound(c, tw, kTurnBox, cx, -s, dw, toward, a1) ||
+      !CertainRound(s, tw, kTurnBox, cy, c, dw, toward, b1) ||
+      !CertainRound(c, -tw, -kTurnBox, cx, -s, dw, toward, a2) ||
+      !CertainRound(s, -tw, -kTurnBox, cy, c, dw, toward, b2))
     return -1;
   return PutFinite(a1, b1, a2, b2, ix1, iy1, ix2, iy2) ? count : 0;
 }

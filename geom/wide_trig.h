@@ -144,7 +144,8 @@ inline constexpr JwwWide kHalfPiLo = -0xece675d1fc8f8cbbp-129L;
 //
 // Octants: with n = min(|x|, |y|) and m = max(|x|, |y|), phi = atan(n / m)
 // in [0, pi/4]; the angle is phi, pi/2 - phi (|y| > |x|), then pi minus
-// that (x < 0), then negated (y < 0). None of these subtractions cancels:
+// that (x < 0), then negated (y < 0), each a subtraction from the pair's
+// high part followed by the addition of its low part. None of these subtractions cancels:
 // pi/2 - phi >= pi/4 and pi - (an angle <= pi/2) >= pi/2.
 //
 // phi: k = the integer nearest 16 n / m (the double quotient only chooses
@@ -181,9 +182,16 @@ inline bool WideAtan2(double y, double x, JwwWide& a) {
   const JwwWide p = ((1.0L / 3 - z * (1.0L / 5)) + z2 * (1.0L / 7 - z * (1.0L / 9))) +
                     z2 * z2 * ((1.0L / 11 - z * (1.0L / 13)));
   JwwWide phi = kAtanTable[k][0] + (kAtanTable[k][1] + (u - u * z * p));
-  if (steep) phi = (kHalfPiHi - phi) + kHalfPiLo;
-  if (x < 0) phi = (kPiHi - phi) + kPiLo;
-  a = y < 0 ? -phi : phi;
+  // pi/2 - phi where steep and pi - phi where x < 0, as (hi + sign phi) + lo
+  // from tables, without a branch: the other entry, (0 + phi) + 0, is phi
+  // exactly, and a product by -1 or 1 is exact.
+  static constexpr JwwWide kSign[2] = {1, -1};
+  static constexpr JwwWide kHalfPi[2][2] = {{0, 0}, {kHalfPiHi, kHalfPiLo}};
+  static constexpr JwwWide kPi[2][2] = {{0, 0}, {kPiHi, kPiLo}};
+  phi = (kHalfPi[steep][0] + kSign[steep] * phi) + kHalfPi[steep][1];
+  const bool west = std::signbit(x);
+  phi = (kPi[west][0] + kSign[west] * phi) + kPi[west][1];
+  a = kSign[std::signbit(y)] * phi;
   return true;
 }
 

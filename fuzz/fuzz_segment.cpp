@@ -11,7 +11,9 @@
 // the curve once and takes shortcuts (a segment far outside the curve, the
 // inside test before the intersection and only the distances that decide
 // it, written-out routines for a circle, one cosine and sine for both turns
-// of a crossing where the library's trigonometry is symmetric); the plain
+// of a crossing where the library's trigonometry is symmetric, and there our
+// own wide atan2, cosine and sine wherever the roundings to double they
+// lead to are certain); the plain
 // reading goes through the general routines, which take none of them. The
 // results of the operation, and those of ExtendSegmentGeneral, must be the
 // same to the last bit.

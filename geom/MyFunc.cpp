@@ -208,14 +208,14 @@ int MeetAlong(double h, double x1, double y1, double cx, double cy, double r, do
 // the order does not tell), that double is the library's result; a NaN
 // compares unequal and fails too.
 //
-// Delta: our values are within kWideTrigError (2^-62) of the true ones and
-// glibc's wide cosine and sine within one unit of their last place (at most
-// 2^-64 for a value below 1 in magnitude; its tables list errors of at
-// most 1 ulp on x86-64 and the unit test measures about half of that), so
-// they are within 2^-62 + 2^-64 of each other; the test measures at most 2^-64. The box
-// takes w = 2^-61, and its corners p +- w are rounded outward by less than
-// 2^-64 (p and w below 1 in magnitude), which leaves them at least
-// 2^-61 - 2^-64 > 2^-62 + 2^-64 from p: the box holds the library's values.
+// Delta: our values are within kWideTrigError (2^-62) of the true ones;
+// glibc's wide cosine and sine are accurate to about one unit in their
+// last place, at most 2^-64 for a value below 1 in magnitude (the unit test
+// measures half of that). So the two are within Delta = 2^-62 + 2^-64 of
+// each other (the test measures at most 2^-63). The box takes w = 2^-61,
+// and its corners p +- w are rounded by at most 2^-64 (a value of at most
+// 1 + 2^-61 in magnitude), which leaves them at least 2^-61 - 2^-64 > Delta
+// from p: the box holds the library's values.
 //
 // Once ry is certain, D, the sign, t and d are the library's, so the
 // four results need only their own boxes. Where any of the five is not

@@ -39,6 +39,11 @@ static_assert(sizeof(JwwWide) >= 10 && __LDBL_MANT_DIG__ == 64,
 // sine and cosine to the processor's x87 instructions, whose symmetry no
 // documentation promises (20 million angles agreed on one processor, which
 // says nothing of the others).
+//
+// The same switch tells where the prepared and circle crossings first try
+// our own wide atan2, cosine and sine (geom/wide_trig.h) and keep their
+// results only where every rounding to double is certain to be the one
+// the library's values give: that argument rests on glibc's error bound.
 #if defined(__GLIBC__) && defined(__x86_64__)
 inline constexpr bool kJwwOddTrig = true;
 #else

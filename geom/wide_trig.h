@@ -1,20 +1,22 @@
-// The cosine and sine of an angle in [0, 2pi] in the wide type, without the
-// C library: a reduction by multiples of pi/2 in three parts and two short
-// polynomials. The results are within kWideTrigError of the true values;
-// they are not the library's bits, so a caller uses them only where it can
-// show that its own result, rounded to double, does not depend on the
-// difference (the segment rule's circle crossing does so, and takes the
-// library's values wherever it cannot).
+// The cosine and sine of an angle in [0, 2pi], and the angle of a
+// direction, in the wide type without the C library: a reduction by
+// multiples of pi/2 in three parts and two short polynomials; an octant
+// reduction, a table of atan(k / 16) and a short series. The results are
+// within kWideTrigError and kWideAtanError of the true values; they are not
+// the library's bits, so a caller uses them only where it can show that its
+// own result, rounded to double, does not depend on the difference (the
+// segment rule's crossings do so, and take the library's values wherever
+// they cannot).
 #pragma once
 
 #include <cmath>
 
 #include "geom/MyFunc.h"
 
-// A bound on |WideCos(h) - cos h| and |WideSin(h) - sin h|: 2^-62, four
-// units of 2^-64. The error analysis below gives less than 2.5 units; the
-// sweep in the unit test measures the largest error against a reference of
-// 113 bits over millions of angles.
+// A bound on the distance of WideCosSin's cosine and sine from the true
+// values: 2^-62, four units of 2^-64. The error analysis below gives less
+// than 2.5 units; the unit test sweeps a million angles and the runs around
+// every multiple of pi/4 against a reference of 113 bits and asserts it.
 inline constexpr JwwWide kWideTrigError = 0x1p-62L;
 
 namespace wide_trig {
@@ -49,8 +51,9 @@ inline constexpr JwwWide InvFact(int k) {
 //   and so is n P1 (a multiple of 2^-49); their difference is below 1 in
 //   magnitude, so it has at most 53 significant bits. For n = 0 it is h.
 // - n P2 is exact (56 + 2 bits); subtracting it rounds once, and
-//   subtracting n P3 (below 2^-108) rounds once more: two half-units of the
-//   last place of a value below 0.79, under 2^-64 together, plus n |e|.
+//   subtracting n P3 (below 2^-111, itself rounded by less than 2^-175)
+//   rounds once more: two half-units of the last place of a value below
+//   0.79, under 2^-64 together, plus n |e|.
 // So |r_computed - r| < 2^-64 + 5e-54, and |r| <= 0.786.
 //
 // Polynomials on |r| <= 0.786, with z = r^2:
@@ -59,13 +62,17 @@ inline constexpr JwwWide InvFact(int k) {
 // The series alternate with falling terms, so the truncation is below the
 // first term left out: r^21 / 21! < 1.3e-22 < 2^-72 for the sine and
 // r^20 / 20! < 3.4e-21 < 2^-67 for the cosine. Evaluated in the wide type
-// by Horner's rule: the correction terms r z S(z) and z C(z) are below 0.1
-// and 0.31 in magnitude, each with a relative error of a few units of
-// 2^-64 (the rounded coefficients, z, the steps), so below 2^-65 in
-// absolute value; the final addition rounds by at most 2^-65 (a result
-// below 1). With the reduction's error (times a derivative of at most 1),
-// each value is within about 2^-64 + 2^-65 + 2^-65 + 2^-67 < 2.5 * 2^-64
-// of the true one. Then the quadrant: exact swaps and negations.
+// (by Estrin's scheme, the same terms as Horner's rule in another order):
+// the correction terms r z S(z) and z C(z) are below 0.081 and 0.309 in
+// magnitude, each with a relative error of at most about 4 units of 2^-64
+// (z, the rounded coefficients, the steps, the products), so at most 0.33
+// and 1.24 units of 2^-64 in absolute value; the final addition rounds by
+// at most half a unit (a result below 1). The reduction's error of at most
+// 1 unit moves sin r by at most 1 (cos r <= 1) and cos r by at most 0.71
+// (|sin r| <= 0.71). In all, at most 1 + 0.33 + 0.5 = 1.83 units for the
+// sine and 0.71 + 1.24 + 0.5 = 2.45 for the cosine, below kWideTrigError
+// (4 units); the unit test measures 1.64. Then the quadrant: exact swaps
+// and negations.
 //
 // h = +-0 gives (1, h) exactly, the library's values.
 inline bool WideCosSin(double h, JwwWide& c, JwwWide& s) {

@@ -90,7 +90,7 @@ double RelativeUnits(JwwWide a, __float128 b) {  // |a - b| / |b| in units of 2^
 }
 
 // Directions: uniform ones in the square, ones of any size and ratio, and
-// runs of ratios around each k / 32 (the table's choice of k changes at the
+// runs of ratios around each k / 128 (the table's choice of k changes at the
 // odd ones; 1 is the octants' boundary), in all four quadrants.
 template <class F>
 void ForDirections(int uniform, int around, F&& f) {
@@ -101,8 +101,8 @@ void ForDirections(int uniform, int around, F&& f) {
     f(unit(rng), unit(rng));
     f(std::ldexp(unit(rng), exponent(rng)), std::ldexp(unit(rng), exponent(rng)));
   }
-  for (int k = 0; k <= 32; ++k) {
-    double t = k / 32.0;
+  for (int k = 0; k <= 128; ++k) {
+    double t = k / 128.0;
     for (int i = 0; i < around && t > 0; ++i) t = std::nextafter(t, 0.0);
     for (int i = 0; i < 2 * around; ++i, t = std::nextafter(t, 2.0)) {
       f(1.0, t);
@@ -119,7 +119,7 @@ void ForDirections(int uniform, int around, F&& f) {
 TEST(WideAtan2, StaysWithinItsBound) {
   double worstTrue = 0, worstLibrary = 0, worstAt[2] = {0, 0};
   int checked = 0;
-  ForDirections(500'000, 3000, [&](double dx, double dy) {
+  ForDirections(500'000, 800, [&](double dx, double dy) {
     JwwWide a = 5;
     if (!WideAtan2(dy, dx, a)) return;
     const __float128 exact = atan2q(dy, dx);
@@ -164,7 +164,7 @@ TEST(VecAngleOwnTrig, GivesVecAnglesResultWhereItIsCertain) {
     const double want = VecAngle(dx, dy);
     EXPECT_EQ(std::memcmp(&h, &want, sizeof h), 0) << std::hexfloat << dx << " " << dy;
   };
-  ForDirections(200'000, 1000, check);
+  ForDirections(200'000, 300, check);
   const double fixtures[][2] = {{1e-11, -1e-11}, {0, 0},   {-0.0, 1e-11}, {1, -1e-300},
                                 {-1e-11, 1},     {-1, 0},  {0, -1},       {2e-10, -2e-10},
                                 {1, 1},          {-3, -3}, {-1, -1e-300}, {5e-324, 1}};

@@ -1,6 +1,7 @@
-// Our own wide cosine and sine, against a reference of 113 bits and against
-// the C library, and the circle crossing that uses them where its roundings
-// are certain, against the crossing with the library's turn.
+// Our own wide cosine, sine and atan2, against a reference of 113 bits and
+// against the C library; the direction angle and the circle crossing that
+// use them where their roundings are certain, against VecAngle and the
+// crossing with the library's turn.
 
 #include <gtest/gtest.h>
 #include <quadmath.h>

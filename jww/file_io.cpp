@@ -28,6 +28,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #endif
 
 namespace fs = std::filesystem;
@@ -340,6 +341,30 @@ bool TJwwStdFileIo::Rename(const fs::path& from, const fs::path& to) {
   return ::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0 ||
          Fail(LastSystemError());
 #else
+#if defined(__linux__) && defined(RENAME_EXCHANGE)
+  // A file or a link at `to` changes places with `from` instead, and the
+  // entry that now has the name `from`, the old one, is removed. The name
+  // `to` holds the old file or the new one at every moment, as with
+  // rename(), but the file system is not asked to replace a file by
+  // renaming, which on ext4 starts writing the new file's blocks to disk
+  // there and then (its guard for programs that replace a file without
+  // fsync): the system writes them back later, as any written file, and
+  // the rename costs what the removal of the old file costs. A kill before
+  // the removal leaves the old file under our temporary name, which the
+  // next run removes as a stale one. Anything else (no file there, a
+  // directory, a file system without the exchange) takes rename().
+  struct stat st;
+  if (::lstat(to.c_str(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) &&
+      ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE) == 0) {
+    if (::unlink(from.c_str()) == 0 || errno != EISDIR) return true;
+    // A directory put at `to` after the look goes back where it was, and
+    // rename() refuses it as it refuses any directory. Should even that
+    // fail, the answer is in place.
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE) != 0) {
+      return true;
+    }
+  }
+#endif
   // rename() of a file never replaces a directory (EISDIR).
   return ::rename(from.c_str(), to.c_str()) == 0 || Fail(LastSystemError());
 #endif

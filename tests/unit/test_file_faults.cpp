@@ -344,6 +344,7 @@ TEST_F(FileFaults, ALinkAtTheExchangeNameIsReplaced) {
   EXPECT_FALSE(fs::is_symlink(fs::symlink_status(path_)));
   EXPECT_EQ(Get(path_), "hd\r\n");
   EXPECT_EQ(Get(victim), "victim\r\n");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"JWC_TEMP.TXT", "victim"}));  // the link is gone
   // Also in place, when no temporary file can be made.
   fs::remove(path_);
   fs::create_symlink(victim, path_);

@@ -286,11 +286,38 @@ bool TJwwStdFileIo::CloseWrite() {
 #ifdef _WIN32
   const bool ok = ::CloseHandle(H(out_)) != 0;
 #else
+#if defined(__linux__)
+  if (reserved_) {
+    // Cutting the file to its own length gives back the room beyond it
+    // (ext4 and the others free the blocks set aside past the end there).
+    struct stat st;
+    if (::fstat(static_cast<int>(out_), &st) == 0 &&
+        ::ftruncate(static_cast<int>(out_), st.st_size) != 0) {
+      // The room stays the file's: only disk space.
+    }
+  }
+#endif
   const bool ok = ::close(static_cast<int>(out_)) == 0;  // closed even when it fails
 #endif
   const std::error_code ec = ok ? std::error_code() : LastSystemError();
   out_ = -1;
+  reserved_ = false;
   return ok || Fail(ec);
+}
+
+void TJwwStdFileIo::Reserve(std::uintmax_t bytes) {
+#if defined(__linux__)
+  // Blocks set aside past the end (FALLOC_FL_KEEP_SIZE): the length stays
+  // the bytes written. A write into them only marks them written, where a
+  // write past the end has the file system find and count each block.
+  if (out_ == -1 || bytes == 0 || bytes > static_cast<std::uintmax_t>(INT64_MAX)) return;
+  reserved_ = true;  // also after a failure part-way, which may leave some
+  if (::fallocate(static_cast<int>(out_), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes)) != 0) {
+    // No such call on this file system, or no room: the writes find it.
+  }
+#else
+  (void)bytes;
+#endif
 }
 
 void TJwwStdFileIo::KeepPermissions(const fs::path& like) {

@@ -196,6 +196,10 @@ struct TStream final : TJwwOutSink {
       if (!Failed && Temp.empty()) {
         TJwwFileError error;
         if (!MakeTemp(io, Target, Temp, error)) return false;  // held; the end tries again
+        // The answer to a selection is about as long as the selection
+        // (re-formatted numbers, the records OK adds, a little more as a
+        // rule): room for that much is set aside at once.
+        io.Reserve(io.SizeHint(Target));
       }
       if (Failed) return true;  // dropped: the write fails at the end
       if (io.Write(bytes, size)) return true;

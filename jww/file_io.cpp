@@ -28,6 +28,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #endif
 
 namespace fs = std::filesystem;
@@ -285,11 +286,38 @@ bool TJwwStdFileIo::CloseWrite() {
 #ifdef _WIN32
   const bool ok = ::CloseHandle(H(out_)) != 0;
 #else
+#if defined(__linux__)
+  if (reserved_) {
+    // Cutting the file to its own length gives back the room beyond it
+    // (ext4 and the others free the blocks set aside past the end there).
+    struct stat st;
+    if (::fstat(static_cast<int>(out_), &st) == 0 &&
+        ::ftruncate(static_cast<int>(out_), st.st_size) != 0) {
+      // The room stays the file's: only disk space.
+    }
+  }
+#endif
   const bool ok = ::close(static_cast<int>(out_)) == 0;  // closed even when it fails
 #endif
   const std::error_code ec = ok ? std::error_code() : LastSystemError();
   out_ = -1;
+  reserved_ = false;
   return ok || Fail(ec);
+}
+
+void TJwwStdFileIo::Reserve(std::uintmax_t bytes) {
+#if defined(__linux__)
+  // Blocks set aside past the end (FALLOC_FL_KEEP_SIZE): the length stays
+  // the bytes written. A write into them only marks them written, where a
+  // write past the end has the file system find and count each block.
+  if (out_ == -1 || bytes == 0 || bytes > static_cast<std::uintmax_t>(INT64_MAX)) return;
+  reserved_ = true;  // also after a failure part-way, which may leave some
+  if (::fallocate(static_cast<int>(out_), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes)) != 0) {
+    // No such call on this file system, or no room: the writes find it.
+  }
+#else
+  (void)bytes;
+#endif
 }
 
 void TJwwStdFileIo::KeepPermissions(const fs::path& like) {
@@ -340,6 +368,30 @@ bool TJwwStdFileIo::Rename(const fs::path& from, const fs::path& to) {
   return ::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0 ||
          Fail(LastSystemError());
 #else
+#if defined(__linux__) && defined(RENAME_EXCHANGE)
+  // A file or a link at `to` changes places with `from` instead, and the
+  // entry that now has the name `from`, the old one, is removed. The name
+  // `to` holds the old file or the new one at every moment, as with
+  // rename(), but the file system is not asked to replace a file by
+  // renaming, which on ext4 starts writing the new file's blocks to disk
+  // there and then (its guard for programs that replace a file without
+  // fsync): the system writes them back later, as any written file, and
+  // the rename costs what the removal of the old file costs. A kill before
+  // the removal leaves the old file under our temporary name, which the
+  // next run removes as a stale one. Anything else (no file there, a
+  // directory, a file system without the exchange) takes rename().
+  struct stat st;
+  if (::lstat(to.c_str(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) &&
+      ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE) == 0) {
+    if (::unlink(from.c_str()) == 0 || errno != EISDIR) return true;
+    // A directory put at `to` after the look goes back where it was, and
+    // rename() refuses it as it refuses any directory. Should even that
+    // fail, the answer is in place.
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE) != 0) {
+      return true;
+    }
+  }
+#endif
   // rename() of a file never replaces a directory (EISDIR).
   return ::rename(from.c_str(), to.c_str()) == 0 || Fail(LastSystemError());
 #endif

@@ -597,11 +597,17 @@ inline std::size_t PutRun(const double* v, std::size_t count, char* buf) {
   constexpr int kZero = INT32_MIN;  // e of a value written as "0"
   uint64_t k[kJwwPutFloatsMax];
   int e[kJwwPutFloatsMax];
+  uint64_t neg[kJwwPutFloatsMax];
   for (std::size_t i = 0; i < count; ++i) {
-    const double ax = std::fabs(v[i]);
+    const uint64_t bits = std::bit_cast<uint64_t>(v[i]);
+    const uint64_t abits = bits & ~(uint64_t{1} << 63);
+    // The sign bit, kept only for a value not written as "0" (the minus
+    // of -0 and of a NaN is never written).
+    neg[i] = bits >> 63;
+    const double ax = std::bit_cast<double>(abits);
     // Zero, the infinities and NaN in one comparison: |x|'s bits less one
     // wrap around for zero and reach the infinities' less one from there on.
-    if (std::bit_cast<uint64_t>(ax) - 1 >= 0x7FF0000000000000u - 1) {
+    if (abits - 1 >= 0x7FF0000000000000u - 1) {
       e[i] = kZero;
     } else if (!NearDigits(ax, k[i], e[i])) {
       if (!TableDigits(ax, k[i], e[i])) ExactDigits(ax, k[i], e[i]);
@@ -612,13 +618,18 @@ inline std::size_t PutRun(const double* v, std::size_t count, char* buf) {
 #pragma GCC unroll 9
   for (std::size_t i = 0; i < count; ++i) {
     if (i > 0) *p++ = ' ';
-    if (e[i] == kZero) {
+    // 1 <= e <= 15 first: nearly every value of a drawing.
+    if (static_cast<unsigned>(e[i]) - 1u < 15u) {
+      *p = '-';
+      p += neg[i];
+      p += FixedLayout(k[i], e[i], p);
+    } else if (e[i] == kZero) {
       *p++ = '0';
-      continue;
+    } else {
+      *p = '-';
+      p += neg[i];
+      p += Layout(k[i], e[i], p);
     }
-    *p = '-';
-    p += v[i] < 0 ? 1 : 0;
-    p += e[i] >= 1 && e[i] <= 15 ? FixedLayout(k[i], e[i], p) : Layout(k[i], e[i], p);
   }
   return static_cast<std::size_t>(p - buf);
 }

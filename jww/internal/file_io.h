@@ -55,6 +55,12 @@ class TJwwFileIo {
   virtual bool Flush() = 0;
   // Closes the file; false when closing failed. The file is closed either way.
   virtual bool CloseWrite() = 0;
+  // Sets aside room on the disk for about `bytes` of the file being
+  // written, which then need not be found block by block as the writes come;
+  // its length and content stay what is written, and CloseWrite gives back
+  // what was not used. Only a courtesy: never a failure, and nothing where
+  // the system has no such call.
+  virtual void Reserve(std::uintmax_t bytes) { (void)bytes; }
   // Gives the file being written the permissions of the plain file at
   // `like` (POSIX: its read and write bits for owner, group and others, and
   // its owner and group where the system lets us give them), so
@@ -115,6 +121,7 @@ class TJwwStdFileIo : public TJwwFileIo {
   bool Write(const char* data, std::size_t size) override;
   bool Flush() override;
   bool CloseWrite() override;
+  void Reserve(std::uintmax_t bytes) override;
   void KeepPermissions(const std::filesystem::path& like) override;
   bool ReadOnly(const std::filesystem::path& path) override;
   bool Rename(const std::filesystem::path& from, const std::filesystem::path& to) override;
@@ -129,6 +136,7 @@ class TJwwStdFileIo : public TJwwFileIo {
   // The system's handles (a descriptor, or a Windows HANDLE); -1 when closed.
   std::intptr_t in_ = -1;
   std::intptr_t out_ = -1;
+  bool reserved_ = false;  // Reserve set room aside for the file being written
   std::uint64_t random_ = 0;
 };
 

@@ -20,6 +20,7 @@
 #include <grp.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -252,6 +253,11 @@ TEST_F(FileFaults, StreamedFileIsTheHeldOneByteForByte) {
       EXPECT_EQ(Jww.Out.Count(), count + count / 100 + (count % 100 > 7 ? 1 : 0) + 1);
       ASSERT_TRUE(JwwWriteFile(path_));
       EXPECT_TRUE(Get(path_) == want);
+      // The room set aside for the streamed file, an eighth more than the
+      // old file held, was given back: the disk holds its length.
+      struct stat st {};
+      ASSERT_EQ(::stat(path_.c_str(), &st), 0);
+      EXPECT_LE(st.st_blocks * 512, st.st_size + 65536);
 
       // Named for another file first.
       JwwClearOut();
@@ -344,6 +350,7 @@ TEST_F(FileFaults, ALinkAtTheExchangeNameIsReplaced) {
   EXPECT_FALSE(fs::is_symlink(fs::symlink_status(path_)));
   EXPECT_EQ(Get(path_), "hd\r\n");
   EXPECT_EQ(Get(victim), "victim\r\n");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"JWC_TEMP.TXT", "victim"}));  // the link is gone
   // Also in place, when no temporary file can be made.
   fs::remove(path_);
   fs::create_symlink(victim, path_);

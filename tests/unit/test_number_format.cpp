@@ -255,11 +255,14 @@ TEST(FloatStr, WritesNonFiniteValuesAsZero) {
   EXPECT_EQ(JwwFloatStr(std::numeric_limits<double>::infinity()), "0");
   EXPECT_EQ(JwwFloatStr(-std::numeric_limits<double>::infinity()), "0");
   EXPECT_EQ(JwwFloatStr(std::numeric_limits<double>::quiet_NaN()), "0");
-  // The same in a record's run of reals, zeros of both signs among them.
-  const double run[] = {std::numeric_limits<double>::infinity(),  0.0,  -0.0, -1.5,
-                        std::numeric_limits<double>::quiet_NaN(), 1e300};
+  // The same in a record's run of reals, zeros, infinities and NaNs of both
+  // signs among them: a sign bit is written only before a number.
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const double run[] = {inf, 0.0, -0.0, -1.5, nan, 1e300, -nan, -inf};
   char buf[sizeof run / sizeof run[0] * 32 + 32];
   EXPECT_EQ(std::string(buf, JwwPutFloats(run, 6, buf)), "0 0 0 -1.5 0 1E300");
+  EXPECT_EQ(std::string(buf, JwwPutFloatsOf<8>(run, buf)), "0 0 0 -1.5 0 1E300 0 0");
 }
 
 TEST(FloatStr, BufferFormFillsNoMoreThanItReports) {

@@ -315,48 +315,77 @@ double TokenReal(const char* const d, const std::size_t s, const std::size_t e) 
 // dropped, the empty token too. At a double quote splitting stops and the
 // quote is dropped: the rest of the line joins the token the quote begins.
 bool SplitPlainLine(const char* const d, const std::size_t n, TJwwTokens& out, int before) {
-  std::uint32_t first[JwwMaxTokens], last[JwwMaxTokens];  // token starts, and one past ends
-  int starts = 0, ends = 0;
+  int count = 0;            // tokens set
   std::size_t text = n;     // where the text after a double quote begins, n for none
-  std::uint64_t carry = 1;  // the byte before the 64 is a blank (or the line begins)
-  for (std::size_t at = 0; at < n; at += 64) {
+  bool trailing = false;    // the tokens end before the line's end (a blank, or none at all)
+  std::size_t lastEnd = 0;  // where the last token ended
+  const auto put = [&](std::size_t s, std::size_t e) {
+    ++count;
+    out.T[count] = std::string_view(d + s, e - s);
+    out.R[count] = TokenReal(d, s, e);
+  };
+  if (n < 64) {
+    // The common line, in one set of masks: n < 64 bytes hold at most 32
+    // tokens (each takes a byte and a blank but the last), so none is cut.
     // d[n] is a control byte and JwwTokenPad bytes from it readable, so
-    // the 64 bytes from at < n are.
-    const TByteMasks m = Masks64(d + at);
-    std::uint64_t in = n - at >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << (n - at)) - 1;
-    std::uint64_t blank = m.Blank & in;
-    if (const std::uint64_t odd = m.Odd & in; odd != 0) {
+    // the 64 bytes at d are.
+    const TByteMasks m = Masks64(d);
+    std::size_t end = n;  // the plain part: up to the line's end or the text
+    if (const std::uint64_t odd = m.Odd & ((std::uint64_t{1} << n) - 1); odd != 0) {
       const auto q = static_cast<unsigned>(std::countr_zero(odd));
-      const std::uint64_t before_q = (blank << 1) | carry;  // bit j: the byte before j is a blank
-      if (d[at + q] != '"' || ((before_q >> q) & 1) == 0) return false;
-      text = at + q;
-      in = (std::uint64_t{1} << q) - 1;  // q < 64
-      blank &= in;
+      if (d[q] != '"' || (q != 0 && ((m.Blank >> (q - 1)) & 1) == 0)) return false;
+      text = end = q;
     }
+    const std::uint64_t in = (std::uint64_t{1} << end) - 1;  // end < 64
+    const std::uint64_t blank = m.Blank & in;
     const std::uint64_t kept = ~blank & in;
-    std::uint64_t s = kept & ((blank << 1) | carry);
-    // Tokens end at the blank after them; one that runs to the end of
-    // these bytes is ended below or in the next 64.
-    std::uint64_t e = blank & ((kept << 1) | (carry ^ 1));
-    for (; s != 0 && starts < JwwMaxTokens; s &= s - 1)
-      first[starts++] = static_cast<std::uint32_t>(at + std::countr_zero(s));
-    for (; e != 0 && ends < JwwMaxTokens; e &= e - 1)
-      last[ends++] = static_cast<std::uint32_t>(at + std::countr_zero(e));
-    if (text != n || (starts == JwwMaxTokens && ends == JwwMaxTokens)) break;
-    carry = blank >> 63;
-  }
-  // A token still open when the bytes ran out ends at the line's end (a
-  // text's start always follows a blank).
-  const bool open = ends < starts;
-  if (open) last[ends++] = static_cast<std::uint32_t>(n);
-  int count = starts;
-  for (int k = 0; k < count; ++k) {
-    const std::size_t s = first[k], e = last[k];
-    out.T[k + 1] = std::string_view(d + s, e - s);
-    out.R[k + 1] = TokenReal(d, s, e);
+    std::uint64_t starts = kept & ((blank << 1) | 1);
+    // A token ends at the blank after it, or at `end` when its last byte is
+    // the one before (the byte before a text is a blank).
+    std::uint64_t ends = (blank | (std::uint64_t{1} << end)) & (kept << 1);
+    trailing = end == 0 || ((kept >> (end - 1)) & 1) == 0;
+    for (; starts != 0; starts &= starts - 1, ends &= ends - 1) {
+      lastEnd = static_cast<std::size_t>(std::countr_zero(ends));
+      put(static_cast<std::size_t>(std::countr_zero(starts)), lastEnd);
+    }
+  } else {
+    // A longer line, 64 bytes at a time: the starts and ends of its first
+    // 32 tokens, then the tokens.
+    std::uint32_t first[JwwMaxTokens], last[JwwMaxTokens];
+    int starts = 0, ends = 0;
+    std::uint64_t carry = 1;  // the byte before the 64 is a blank (or the line begins)
+    for (std::size_t at = 0; at < n; at += 64) {
+      const TByteMasks m = Masks64(d + at);
+      std::uint64_t in = n - at >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << (n - at)) - 1;
+      std::uint64_t blank = m.Blank & in;
+      if (const std::uint64_t odd = m.Odd & in; odd != 0) {
+        const auto q = static_cast<unsigned>(std::countr_zero(odd));
+        const std::uint64_t afterBlank = (blank << 1) | carry;  // bit j: d[at + j - 1] is a blank
+        if (d[at + q] != '"' || ((afterBlank >> q) & 1) == 0) return false;
+        text = at + q;
+        in = (std::uint64_t{1} << q) - 1;  // q < 64
+        blank &= in;
+      }
+      const std::uint64_t kept = ~blank & in;
+      std::uint64_t s = kept & ((blank << 1) | carry);
+      // Tokens end at the blank after them; one that runs to the end of
+      // these bytes is ended below or in the next 64.
+      std::uint64_t e = blank & ((kept << 1) | (carry ^ 1));
+      for (; s != 0 && starts < JwwMaxTokens; s &= s - 1)
+        first[starts++] = static_cast<std::uint32_t>(at + std::countr_zero(s));
+      for (; e != 0 && ends < JwwMaxTokens; e &= e - 1)
+        last[ends++] = static_cast<std::uint32_t>(at + std::countr_zero(e));
+      if (text != n || (starts == JwwMaxTokens && ends == JwwMaxTokens)) break;
+      carry = blank >> 63;
+    }
+    // A token still open when the bytes ran out ends at the line's end (a
+    // text's start always follows a blank).
+    trailing = ends == starts;
+    if (!trailing) last[ends++] = static_cast<std::uint32_t>(n);
+    for (int k = 0; k < starts; ++k) put(first[k], last[k]);
+    if (starts != 0) lastEnd = last[starts - 1];
   }
   if (count < JwwMaxTokens) {
-    const std::size_t lastEnd = count == 0 ? 0 : last[count - 1];
     if (text != n) {
       // The rest of the line is the token, as it stands when it holds no
       // byte that is dropped (a control byte or 0xFE, 0xFF outside a
@@ -371,14 +400,14 @@ bool SplitPlainLine(const char* const d, const std::size_t n, TJwwTokens& out, i
         j += IsLead(c) ? 2 : 1;
       }
       const std::string_view token(d + text + 1, n - (text + 1) - (j > n ? 1 : 0));
-      out.T[count + 1] = token;
-      out.R[count + 1] = RealOf(token);
       ++count;
-    } else if (!open) {
+      out.T[count] = token;
+      out.R[count] = RealOf(token);
+    } else if (trailing) {
       // No token, or the line ends in a blank: an empty token.
-      out.T[count + 1] = std::string_view(d + lastEnd, 0);
-      out.R[count + 1] = 0;
       ++count;
+      out.T[count] = std::string_view(d + lastEnd, 0);
+      out.R[count] = 0;
     }
   }
   out.N = count;

@@ -290,9 +290,9 @@ double RealOf(std::string_view t) {
 }
 
 // The real of the token [s, e) of the line d, e > s: its short decimal where
-// the token is one (JwwShortDecimalLength reads exactly e - s bytes, so the
-// token holds the number and nothing else, and the value is TextToFloat's),
-// else TextToFloat's, and 0 at once for a first byte that begins no number.
+// the token is one (a length of e - s from JwwShortDecimalLength means the
+// number fills the token, and its value is TextToFloat's), else
+// TextToFloat's, and 0 at once for a first byte that begins no number.
 double TokenReal(const char* const d, const std::size_t s, const std::size_t e) {
   const auto c = static_cast<unsigned char>(d[s]);
   if (static_cast<unsigned char>(c - '0') >= 10 && c != '-' && c != '.' && c != '+') return 0;

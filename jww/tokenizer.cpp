@@ -311,8 +311,8 @@ double TokenReal(const char* const d, const std::size_t s, const std::size_t e) 
 // The general tokenizer on such a line: a blank ends a token when the token
 // holds a byte, so a run of blanks is one cut and blanks before the first
 // token cut nothing; a line that ends in a blank, or holds no token, ends
-// with an empty token; from the 32nd token on the rest of the line is
-// dropped, the empty token too. At a double quote splitting stops and the
+// with an empty token; after the 32nd token the rest of the line is
+// dropped, that empty token too. At a double quote splitting stops and the
 // quote is dropped: the rest of the line joins the token the quote begins.
 bool SplitPlainLine(const char* const d, const std::size_t n, TJwwTokens& out, int before) {
   int count = 0;            // tokens set

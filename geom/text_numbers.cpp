@@ -49,6 +49,19 @@ bool ParseUnsigned(std::string_view s, int base, uint32_t& v) {
 }  // namespace
 
 int32_t TextToInt(std::string_view text) {
+  // The common text, one to nine decimal digits and nothing else (an
+  // attribute number, a code): below 10^9, so inside the 32-bit range, and
+  // its value is what the reading below gives it.
+  if (text.size() - 1 < 9) {
+    std::uint32_t v = 0;
+    bool digits = true;
+    for (const char c : text) {
+      const unsigned d = static_cast<unsigned char>(c) - unsigned{'0'};
+      digits &= d < 10;
+      v = v * 10 + d;
+    }
+    if (digits) return static_cast<int32_t>(v);
+  }
   std::string_view s = SkipBlanks(text);
   if (s.empty()) return 0;
 

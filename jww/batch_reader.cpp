@@ -34,11 +34,34 @@ namespace {
 
 constexpr std::size_t kPad = JwwTokenPad;
 
-// The first LF or CR in [p, e), or e. Eight bytes at a time: a byte equal
-// to LF or CR becomes zero after the xor, and the lowest zero byte of a word
-// is found exactly by the borrow trick (higher ones may be false alarms,
-// which are never looked at).
+// The first LF or CR in [p, e), or e. With SSE2, 64 bytes at a time: the
+// flags of the bytes equal to LF or CR as one word, so that a line below
+// 64 bytes takes one step and no mispredicted exit; the bytes past e that
+// these loads see are readable (the reader keeps JwwTokenPad bytes after
+// every block) and a flag at or past e gives e (in the reader's blocks e
+// follows an LF or the zero pad, so none is found there). Else eight bytes at a
+// time: a byte equal to LF or CR becomes zero after the xor, and the lowest
+// zero byte of a word is found exactly by the borrow trick (higher ones may
+// be false alarms, which are never looked at).
 char* FindLineEnd(char* p, char* const e) {
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i cr = _mm_set1_epi8('\r');
+  for (; p < e; p += 64) {
+    std::uint64_t hits = 0;
+    for (int at = 0; at < 64; at += 16) {
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+      hits |= std::uint64_t{static_cast<unsigned>(
+                  _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(b, lf), _mm_cmpeq_epi8(b, cr))))}
+              << at;
+    }
+    if (hits != 0) {
+      char* const x = p + std::countr_zero(hits);
+      return x < e ? x : e;
+    }
+  }
+  return e;
+#else
   if constexpr (std::endian::native == std::endian::little) {
     constexpr std::uint64_t kOnes = 0x0101010101010101u;
     constexpr std::uint64_t kHighs = 0x8080808080808080u;
@@ -54,6 +77,7 @@ char* FindLineEnd(char* p, char* const e) {
   }
   while (p < e && *p != '\n' && *p != '\r') ++p;
   return p;
+#endif
 }
 
 // The line end rule, the one place that cuts the file into lines. Calls

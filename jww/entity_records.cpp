@@ -86,9 +86,30 @@ bool CircleRecord(const TJwwTokens& t) {
 // The text kind of the keyword "c" + second byte: 0 "ch", 1 "cv", 2 "cs",
 // 3 "cr", 4 "co", 5 "cp", 6 "ct", 7 "ck", 8 "cz", 9 "c2"; -1 for none.
 int32_t TextKind(char second) {
-  constexpr string_view kSecond = "hvsroptkz2";
-  const std::size_t i = kSecond.find(second);
-  return i == string_view::npos ? -1 : static_cast<int32_t>(i);
+  switch (second) {
+    case 'h':
+      return 0;
+    case 'v':
+      return 1;
+    case 's':
+      return 2;
+    case 'r':
+      return 3;
+    case 'o':
+      return 4;
+    case 'p':
+      return 5;
+    case 't':
+      return 6;
+    case 'k':
+      return 7;
+    case 'z':
+      return 8;
+    case '2':
+      return 9;
+    default:
+      return -1;
+  }
 }
 
 // Everything of a text after its head: style, position, direction, font and

@@ -42,9 +42,13 @@ void TakeDefault(int attr, int32_t& def, int32_t v) {
 // byte: 0 to 15, and 0 for a missing or any other byte.
 int32_t HexDigit3(string_view k) {
   if (k.size() < 3) return 0;
-  const char text[2] = {'$', k[2]};
-  const int32_t v = I(string_view(text, 2));
-  return v >= 0 && v <= 15 ? v : 0;
+  // "$" and one byte reads as that byte's value as a hexadecimal digit, in
+  // either case, and as 0 for any other byte.
+  const char c = k[2];
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return 0;
 }
 
 template <class Vec, class V>

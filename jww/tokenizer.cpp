@@ -225,6 +225,60 @@ void JwwReadReals(TJwwTokens& t) {
 
 namespace {
 
+// Bit j of Blank: d[j] is a blank; of Odd: d[j] is a byte that the plain
+// split below does not take as it is (a control byte, 0x80 and above, a
+// double quote, an equals sign). Exact for each of the 64 bytes at d.
+struct TByteMasks {
+  std::uint64_t Blank, Odd;
+};
+
+#if defined(__SSE2__)
+TByteMasks Masks64(const char* const d) {
+  // As signed bytes, a control byte and every byte from 0x80 on are below
+  // 0x20.
+  const __m128i blank = _mm_set1_epi8(' ');
+  const __m128i below = _mm_set1_epi8(0x20);
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i equal = _mm_set1_epi8('=');
+  TByteMasks m{0, 0};
+  for (int at = 0; at < 64; at += 16) {
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + at));
+    const __m128i odd = _mm_or_si128(
+        _mm_cmplt_epi8(b, below), _mm_or_si128(_mm_cmpeq_epi8(b, quote), _mm_cmpeq_epi8(b, equal)));
+    m.Blank |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(b, blank)))}
+               << at;
+    m.Odd |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(odd))} << at;
+  }
+  return m;
+}
+#else
+// Portable: eight bytes a word, each flag exact (no sum carries from one
+// byte into the next), the eight high bits gathered into a byte by one
+// product (the flag of byte b, at bit 8b, lands at bit 56 + b and nowhere
+// else in the top byte, and no two partial products share a bit).
+TByteMasks Masks64(const char* const d) {
+  static_assert(std::endian::native == std::endian::little, "the first byte is the lowest");
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kLow7 = kOnes * 0x7F;
+  constexpr std::uint64_t kHighs = kOnes * 0x80;
+  const auto zero = [](std::uint64_t x) { return ~(((x & kLow7) + kLow7) | x) & kHighs; };
+  const auto gather = [](std::uint64_t flags) {
+    return ((flags >> 7) * 0x0102040810204080u) >> 56;
+  };
+  TByteMasks m{0, 0};
+  for (int at = 0; at < 64; at += 8) {
+    std::uint64_t x;
+    std::memcpy(&x, d + at, 8);
+    // Below 0x20 when the low seven bits plus 0x60 stay below 0x80.
+    const std::uint64_t odd = (x & kHighs) | (~((x & kLow7) + kOnes * 0x60) & kHighs) |
+                              zero(x ^ (kOnes * '"')) | zero(x ^ (kOnes * '='));
+    m.Blank |= gather(zero(x ^ (kOnes * ' '))) << at;
+    m.Odd |= gather(odd) << at;
+  }
+  return m;
+}
+#endif
+
 // TextToFloat(t), without the call for a text whose first byte no number
 // begins with (a keyword, most texts): TextToFloat skips blanks, then takes
 // a sign, digits and a point, and reads 0 for a text with no digit there.
@@ -235,93 +289,128 @@ double RealOf(std::string_view t) {
   return 0;
 }
 
+// The real of the token [s, e) of the line d, e > s: its short decimal where
+// the token is one (a length of e - s from JwwShortDecimalLength means the
+// number fills the token, and its value is TextToFloat's), else
+// TextToFloat's, and 0 at once for a first byte that begins no number.
+double TokenReal(const char* const d, const std::size_t s, const std::size_t e) {
+  const auto c = static_cast<unsigned char>(d[s]);
+  if (static_cast<unsigned char>(c - '0') >= 10 && c != '-' && c != '.' && c != '+') return 0;
+  double v = 0;
+  if (JwwShortDecimalLength(d + s, v) == e - s) return v;
+  return TextToFloat(std::string_view(d + s, e - s));
+}
+
 // The common line, bytes from 0x21 to 0x7F and blanks only, without a
-// double quote or an equals sign, split at its blanks in one walk that
-// reads each token as a short decimal on the way (the rest go through
-// TextToFloat); also when a double quote after a blank begins a text that
-// runs to the line's end. False, with `out` unusable, at any other byte.
+// double quote or an equals sign, split at its blanks; also when a double
+// quote at a token's start begins a text that runs to the line's end. The
+// tokens are found from the masks of blanks, 64 bytes at a time, and then
+// read, each on its own, so that the reads of a line do not wait for one
+// another. False, with `out` unusable, at any other byte.
+//
+// The general tokenizer on such a line: a blank ends a token when the token
+// holds a byte, so a run of blanks is one cut and blanks before the first
+// token cut nothing; a line that ends in a blank, or holds no token, ends
+// with an empty token; after the 32nd token the rest of the line is
+// dropped, that empty token too. At a double quote splitting stops and the
+// quote is dropped: the rest of the line joins the token the quote begins.
 bool SplitPlainLine(const char* const d, const std::size_t n, TJwwTokens& out, int before) {
-  int cur = 1;
-  std::size_t i = 0;
+  int count = 0;            // tokens set
+  std::size_t text = n;     // where the text after a double quote begins, n for none
+  bool trailing = false;    // the tokens end before the line's end (a blank, or none at all)
   std::size_t lastEnd = 0;  // where the last token ended
-  for (;;) {
-    while (i < n && d[i] == ' ') ++i;
-    if (i == n) break;  // the current token stays empty
-    if (d[i] == '"') {
-      // A double quote after a blank, as texts are written: the rest of
-      // the line is the token, as it stands when it holds no byte that is
-      // dropped (a control byte or 0xFE, 0xFF outside a two-byte
-      // character); a lead byte at its end is dropped.
-      std::size_t j = i + 1;
+  const auto put = [&](std::size_t s, std::size_t e) {
+    ++count;
+    out.T[count] = std::string_view(d + s, e - s);
+    out.R[count] = TokenReal(d, s, e);
+  };
+  if (n < 64) {
+    // The common line, in one set of masks: n < 64 bytes hold at most 32
+    // tokens (each takes a byte and a blank but the last), so none is cut.
+    // d[n] is a control byte and JwwTokenPad bytes from it readable, so
+    // the 64 bytes at d are.
+    const TByteMasks m = Masks64(d);
+    std::size_t end = n;  // the plain part: up to the line's end or the text
+    if (const std::uint64_t odd = m.Odd & ((std::uint64_t{1} << n) - 1); odd != 0) {
+      const auto q = static_cast<unsigned>(std::countr_zero(odd));
+      if (d[q] != '"' || (q != 0 && ((m.Blank >> (q - 1)) & 1) == 0)) return false;
+      text = end = q;
+    }
+    const std::uint64_t in = (std::uint64_t{1} << end) - 1;  // end < 64
+    const std::uint64_t blank = m.Blank & in;
+    const std::uint64_t kept = ~blank & in;
+    std::uint64_t starts = kept & ((blank << 1) | 1);
+    // A token ends at the blank after it, or at `end` when its last byte is
+    // the one before (the byte before a text is a blank).
+    std::uint64_t ends = (blank | (std::uint64_t{1} << end)) & (kept << 1);
+    trailing = end == 0 || ((kept >> (end - 1)) & 1) == 0;
+    for (; starts != 0; starts &= starts - 1, ends &= ends - 1) {
+      lastEnd = static_cast<std::size_t>(std::countr_zero(ends));
+      put(static_cast<std::size_t>(std::countr_zero(starts)), lastEnd);
+    }
+  } else {
+    // A longer line, 64 bytes at a time: the starts and ends of its first
+    // 32 tokens, then the tokens.
+    std::uint32_t first[JwwMaxTokens], last[JwwMaxTokens];
+    int starts = 0, ends = 0;
+    std::uint64_t carry = 1;  // the byte before the 64 is a blank (or the line begins)
+    for (std::size_t at = 0; at < n; at += 64) {
+      const TByteMasks m = Masks64(d + at);
+      std::uint64_t in = n - at >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << (n - at)) - 1;
+      std::uint64_t blank = m.Blank & in;
+      if (const std::uint64_t odd = m.Odd & in; odd != 0) {
+        const auto q = static_cast<unsigned>(std::countr_zero(odd));
+        const std::uint64_t afterBlank = (blank << 1) | carry;  // bit j: d[at + j - 1] is a blank
+        if (d[at + q] != '"' || ((afterBlank >> q) & 1) == 0) return false;
+        text = at + q;
+        in = (std::uint64_t{1} << q) - 1;  // q < 64
+        blank &= in;
+      }
+      const std::uint64_t kept = ~blank & in;
+      std::uint64_t s = kept & ((blank << 1) | carry);
+      // Tokens end at the blank after them; one that runs to the end of
+      // these bytes is ended below or in the next 64.
+      std::uint64_t e = blank & ((kept << 1) | (carry ^ 1));
+      for (; s != 0 && starts < JwwMaxTokens; s &= s - 1)
+        first[starts++] = static_cast<std::uint32_t>(at + std::countr_zero(s));
+      for (; e != 0 && ends < JwwMaxTokens; e &= e - 1)
+        last[ends++] = static_cast<std::uint32_t>(at + std::countr_zero(e));
+      if (text != n || (starts == JwwMaxTokens && ends == JwwMaxTokens)) break;
+      carry = blank >> 63;
+    }
+    // A token still open when the bytes ran out ends at the line's end (a
+    // text's start always follows a blank).
+    trailing = ends == starts;
+    if (!trailing) last[ends++] = static_cast<std::uint32_t>(n);
+    for (int k = 0; k < starts; ++k) put(first[k], last[k]);
+    if (starts != 0) lastEnd = last[starts - 1];
+  }
+  if (count < JwwMaxTokens) {
+    if (text != n) {
+      // The rest of the line is the token, as it stands when it holds no
+      // byte that is dropped (a control byte or 0xFE, 0xFF outside a
+      // two-byte character); a lead byte at its end is dropped.
+      std::size_t j = SkipWords<true>(reinterpret_cast<const unsigned char*>(d), text + 1, n);
       while (j < n) {
         const auto c = static_cast<unsigned char>(d[j]);
         if (c < 0x20 || c >= 0xFE) {
-          if (cur > out.N) out.N = cur;
+          if (count > out.N) out.N = count;  // so that the full walk clears what was set
           return false;
         }
         j += IsLead(c) ? 2 : 1;
       }
-      const std::string_view token(d + i + 1, n - (i + 1) - (j > n ? 1 : 0));
-      out.T[cur] = token;
-      out.R[cur] = RealOf(token);
-      out.N = cur;
-      goto clear;
+      const std::string_view token(d + text + 1, n - (text + 1) - (j > n ? 1 : 0));
+      ++count;
+      out.T[count] = token;
+      out.R[count] = RealOf(token);
+    } else if (trailing) {
+      // No token, or the line ends in a blank: an empty token.
+      ++count;
+      out.T[count] = std::string_view(d + lastEnd, 0);
+      out.R[count] = 0;
     }
-    const std::size_t s = i;
-    double shortValue;
-    if (JwwShortDecimalAt(d, i, shortValue) && (i == n || d[i] == ' ')) {
-      // A short decimal that the blank or the line's end ends: the walk
-      // below would find it a number of 1 to 15 digits and give it this
-      // value, by the same arithmetic.
-      out.T[cur] = std::string_view(d + s, i - s);
-      out.R[cur] = shortValue;
-    } else {
-      i = s;
-      const bool negative = d[i] == '-';
-      if (negative) ++i;
-      std::uint64_t m = 0;
-      std::size_t digits = 0;
-      std::size_t point = 0;  // 1 + the point's place, 0 for none
-      bool number = true;
-      for (; i < n; ++i) {
-        const auto c = static_cast<unsigned char>(d[i]);
-        const unsigned digit = c - unsigned{'0'};
-        if (digit < 10) {
-          m = m * 10 + digit;
-          ++digits;
-        } else if (c == ' ') {
-          break;
-        } else if (c == '.' && point == 0) {
-          point = i + 1;
-        } else if (c < 0x21 || c >= 0x80 || c == '"' || c == '=') {
-          if (cur > out.N) out.N = cur;  // so that the full walk clears what was set
-          return false;
-        } else {
-          number = false;
-        }
-      }
-      const std::string_view token(d + s, i - s);
-      out.T[cur] = token;
-      out.R[cur] = number && digits >= 1 && digits <= 15
-                       ? ShortDecimalValue(negative, m, point == 0 ? 0 : i - point)
-                       : RealOf(token);
-    }
-    lastEnd = i;
-    if (i == n) {  // ended by the line's end
-      out.N = cur;
-      goto clear;
-    }
-    ++i;
-    if (cur == JwwMaxTokens) {  // the rest of the line is dropped
-      out.N = cur;
-      goto clear;
-    }
-    ++cur;
   }
-  out.T[cur] = std::string_view(d + lastEnd, 0);
-  out.R[cur] = 0;
-  out.N = cur;
-clear:
+  out.N = count;
   out.T[0] = std::string_view();
   out.R[0] = 0;
   for (int k = out.N + 1; k <= before; ++k) {

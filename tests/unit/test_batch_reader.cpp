@@ -79,6 +79,39 @@ TEST(TokenizeReals, MatchesTheTokenizerAndTextToFloat) {
   }
 }
 
+// The split finds its tokens 64 bytes at a time: lines of up to 200 bytes,
+// many short tokens (more than 32 now and then, so that the rest is
+// dropped), runs of blanks and tokens across the 64th and 128th bytes, a
+// double quote at a token's start or inside one, now and then a byte that
+// needs the full walk; against the tokenizer and TextToFloat.
+TEST(TokenizeReals, LongLinesAndManyTokens) {
+  const std::string pieces[] = {"1",  "-2.5", "ab",  ".5", "4769.45878526527", "-0.085471627384004",
+                                "+3", "1e5",  "12x", "-"};
+  std::mt19937 rng(17);
+  std::string scratch, buf;
+  TJwwTokens want, got;
+  for (int round = 0; round < 50000; ++round) {
+    std::string line(rng() % 4, ' ');
+    const std::size_t len = 20 + rng() % 180;
+    while (line.size() < len) {
+      line += pieces[rng() % std::size(pieces)];
+      line.append(1 + (rng() % 4 == 0 ? rng() % 5 : 0), ' ');
+    }
+    if (rng() % 2 == 0) line.resize(rng() % (line.size() + 1));
+    if (rng() % 4 == 0) line.insert(rng() % (line.size() + 1), "\"a \x82\xa0=b");
+    if (rng() % 8 == 0) line.insert(rng() % (line.size() + 1), 1, "\t=\x01\x80"[rng() % 4]);
+    JwwTokenize(line, scratch, want);
+    JwwReadReals(want);
+    buf = line + std::string(JwwTokenPad, '\0');
+    JwwTokenizeReals(buf.data(), line.size(), got);
+    ASSERT_EQ(got.N, want.N) << line;
+    for (int k = 1; k <= JwwMaxTokens; ++k) {
+      ASSERT_EQ(got.T[k], want.T[k]) << line << " token " << k;
+      ASSERT_EQ(std::memcmp(&got.R[k], &want.R[k], sizeof(double)), 0) << line << " real " << k;
+    }
+  }
+}
+
 // The reader's short decimal against TextToFloat and the syntax it takes:
 // an optional minus, 1 to 15 digits with at most one point, up to a byte
 // that is no digit and no second point. Tokens of 0 to 20 digits and points with now and

@@ -26,6 +26,10 @@ TEST(TextToInt, ReadsDecimalAndHexOrGivesZero) {
       {"+12", 12},
       {"  42", 42},
       {"007", 7},
+      {"123456789", 123456789},  // the most digits of the short path
+      {"000000009", 9},
+      {"1234567890", 1234567890},  // one more: the full reading
+      {"0000000001", 1},
       {"2147483647", INT32_MAX},
       {"-2147483648", INT32_MIN},
       {"$F", 15},
@@ -45,6 +49,9 @@ TEST(TextToInt, ReadsDecimalAndHexOrGivesZero) {
       {"1.5", 0},
       {"1e3", 0},
       {"12a", 0},
+      {"1234567a9", 0},
+      {"12345678:", 0},
+      {"/", 0},
       {"+", 0},
       {"-", 0},
       {"+-5", 0},

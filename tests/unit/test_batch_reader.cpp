@@ -42,6 +42,22 @@ class TFailingRead : public TJwwStdFileIo {
   }
 };
 
+// JwwTokenizeReals of `line` (with the reader's pad after it) gives the
+// tokens of the tokenizer and the reals of TextToFloat, bit for bit. The
+// buffers are the caller's, reused from line to line as the reader does.
+void ExpectSplitAsTokenizer(const std::string& line, std::string& scratch, std::string& buf,
+                            TJwwTokens& want, TJwwTokens& got) {
+  JwwTokenize(line, scratch, want);
+  JwwReadReals(want);
+  buf = line + std::string(JwwTokenPad, '\0');
+  JwwTokenizeReals(buf.data(), line.size(), got);
+  ASSERT_EQ(got.N, want.N) << line;
+  for (int k = 1; k <= JwwMaxTokens; ++k) {
+    ASSERT_EQ(got.T[k], want.T[k]) << line << " token " << k;
+    ASSERT_EQ(std::memcmp(&got.R[k], &want.R[k], sizeof(double)), 0) << line << " real " << k;
+  }
+}
+
 // The one-walk split of the reader's lines gives the tokens of the
 // tokenizer and the reals of TextToFloat, bit for bit, on random lines of
 // numbers, words and blanks with now and then a byte that needs the full
@@ -67,15 +83,8 @@ TEST(TokenizeReals, MatchesTheTokenizerAndTextToFloat) {
       if (rng() % 8 == 0)
         line.insert(line.begin() + 12 + rng() % (line.size() - 11), "\x01\x1f\xfe\xff"[rng() % 4]);
     }
-    JwwTokenize(line, scratch, want);
-    JwwReadReals(want);
-    buf = line + std::string(JwwTokenPad, '\0');
-    JwwTokenizeReals(buf.data(), line.size(), got);
-    ASSERT_EQ(got.N, want.N) << line;
-    for (int k = 1; k <= JwwMaxTokens; ++k) {
-      ASSERT_EQ(got.T[k], want.T[k]) << line << " token " << k;
-      ASSERT_EQ(std::memcmp(&got.R[k], &want.R[k], sizeof(double)), 0) << line << " real " << k;
-    }
+    ExpectSplitAsTokenizer(line, scratch, buf, want, got);
+    if (HasFatalFailure()) return;
   }
 }
 
@@ -100,15 +109,8 @@ TEST(TokenizeReals, LongLinesAndManyTokens) {
     if (rng() % 2 == 0) line.resize(rng() % (line.size() + 1));
     if (rng() % 4 == 0) line.insert(rng() % (line.size() + 1), "\"a \x82\xa0=b");
     if (rng() % 8 == 0) line.insert(rng() % (line.size() + 1), 1, "\t=\x01\x80"[rng() % 4]);
-    JwwTokenize(line, scratch, want);
-    JwwReadReals(want);
-    buf = line + std::string(JwwTokenPad, '\0');
-    JwwTokenizeReals(buf.data(), line.size(), got);
-    ASSERT_EQ(got.N, want.N) << line;
-    for (int k = 1; k <= JwwMaxTokens; ++k) {
-      ASSERT_EQ(got.T[k], want.T[k]) << line << " token " << k;
-      ASSERT_EQ(std::memcmp(&got.R[k], &want.R[k], sizeof(double)), 0) << line << " real " << k;
-    }
+    ExpectSplitAsTokenizer(line, scratch, buf, want, got);
+    if (HasFatalFailure()) return;
   }
 }
 

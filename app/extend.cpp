@@ -230,51 +230,44 @@ bool MoveEndpoint(double cx, double cy, int itemIndex, double ix1, double iy1, d
   return true;
 }
 
-// The least and the largest PointDist(mx, my, x, y) over lo[0] <= x <=
-// hi[0], lo[1] <= y <= hi[1]. Why these are they: PointDist rounds the
-// differences x - mx and y - my to the wide type, squares and adds them
-// there, takes the wide root and rounds it to double, each step monotone,
-// and a rounding to nearest is symmetric about zero; so the distance never
-// falls as |x - mx| grows with y fixed, and the same for y. The least is at
-// the box's point nearest (mx, my) in each coordinate (the clamp), the
-// largest at one of the four corners.
-void DistRange(double mx, double my, const double lo[2], const double hi[2], double& least,
-               double& largest) {
-  least = PointDist(mx, my, std::clamp(mx, lo[0], hi[0]), std::clamp(my, lo[1], hi[1]));
-  largest = std::max(std::max(PointDist(mx, my, lo[0], lo[1]), PointDist(mx, my, lo[0], hi[1])),
-                     std::max(PointDist(mx, my, hi[0], lo[1]), PointDist(mx, my, hi[0], hi[1])));
+// The least PointDist(mx, my, x, y) over lo[0] <= x <= hi[0], lo[1] <= y <=
+// hi[1]: at the box's point nearest (mx, my) in each coordinate (the clamp).
+// Why: PointDist rounds the differences x - mx and y - my to the wide type,
+// squares and adds them there, takes the wide root and rounds it to
+// double, each step monotone, and a rounding to nearest is symmetric about
+// zero; so the distance never falls as |x - mx| grows with y fixed, and the
+// same for y.
+double LeastDist(double mx, double my, const double lo[2], const double hi[2]) {
+  return PointDist(mx, my, std::clamp(mx, lo[0], hi[0]), std::clamp(my, lo[1], hi[1]));
 }
 
 // MoveEndpoint<true> where the meeting points are known only within bounds
-// (CircleCrossBounds): 1 with the endpoint moved as MoveEndpoint moves it
+// (CircleCrossOrBounds): 1 with the endpoint moved as MoveEndpoint moves it
 // with CircleCross's points, or -1, with nothing changed, where the bounds
 // leave the choice of the point or the point itself open.
 //
 // Why it is the same: the endpoint that moves does not depend on the
-// meeting points. The point it goes to is I2 exactly when PointDist(m, I1) >
-// PointDist(m, I2) (FartherThan's comparison); where the least distance to
-// the box of I1 is above the largest to the box of I2, that holds for every
-// pair of points in the boxes, so for CircleCross's pair; where the largest
-// to I1 is at most the least to I2, it fails for every pair. Then only the
-// chosen point's coordinates must be exact.
+// meeting points. It goes to I2 exactly when PointDist(m, I1) >
+// PointDist(m, I2) (FartherThan's comparison). A guess from the lower
+// bounds in plain doubles names the likely point; it must be exact, so its
+// distance d is PointDist's own. The guess I2 stands where the least
+// distance to the box of I1 is above d: then every I1 in the box is
+// farther. The guess I1 stands where d is at most the least distance to
+// the box of I2: then no I2 in the box is nearer. A wrong guess fails its
+// test and gives -1, as an open one does.
 int MoveEndpointWithin(double cx, double cy, int itemIndex, const TCrossBounds& b, double sq1,
                        double sq2, double& x1, double& y1, double& x2, double& y2) {
   const bool farther1 = FartherThan(sq1, sq2, cx, cy, x1, y1, cx, cy, x2, y2);
   const bool moveP1 = (itemIndex == 0) ? farther1 : !farther1;
   double& mx = moveP1 ? x1 : x2;
   double& my = moveP1 ? y1 : y2;
-  double least1, largest1, least2, largest2;
-  DistRange(mx, my, b.Lo, b.Hi, least1, largest1);
-  DistRange(mx, my, b.Lo + 2, b.Hi + 2, least2, largest2);
-  int to;  // the index of the chosen point's x in b
-  if (least1 > largest2) {
-    to = 2;
-  } else if (largest1 <= least2) {
-    to = 0;
-  } else {
-    return -1;
-  }
+  const bool guess2 = SquareDist(mx, my, b.Lo[0], b.Lo[1]) > SquareDist(mx, my, b.Lo[2], b.Lo[3]);
+  const int to = guess2 ? 2 : 0;  // the index of the point's x in b
+  const int other = 2 - to;
   if (!(b.Exact[to] && b.Exact[to + 1])) return -1;
+  const double d = PointDist(mx, my, b.Lo[to], b.Lo[to + 1]);
+  const double least = LeastDist(mx, my, b.Lo + other, b.Hi + other);
+  if (guess2 ? !(least > d) : !(d <= least)) return -1;
   mx = b.Lo[to];
   my = b.Lo[to + 1];
   return 1;
@@ -386,21 +379,18 @@ bool ExtendSegment(const TPreparedCurve& p, int itemIndex, double& x1, double& y
 
   double ix1 = 0, iy1 = 0, ix2 = 0, iy2 = 0;
   if (circle) {
-    // The crossing from our own turn where it can (see CircleCrossBounds):
-    // only the meeting point the endpoint goes to must be exact, and the
-    // choice of it certain; otherwise the crossing with the library's turn.
+    // Where the crossing from our own turn leaves some results open
+    // (CircleCrossOrBounds), only the meeting point the endpoint goes to
+    // must be exact, and the choice of it certain; otherwise the crossing
+    // with the library's turn.
     TCrossBounds b;
-    if (CircleCrossBounds(x1, y1, x2, y2, c.Cx, c.Cy, c.R, true, b) == 0) return false;
-    if (b.Exact[0] && b.Exact[1] && b.Exact[2] && b.Exact[3]) {
-      return MoveEndpoint<true>(c.Cx, c.Cy, itemIndex, b.Lo[0], b.Lo[1], b.Lo[2], b.Lo[3], sq1, sq2,
-                                x1, y1, x2, y2);
+    int count = CircleCrossOrBounds(x1, y1, x2, y2, c.Cx, c.Cy, c.R, ix1, iy1, ix2, iy2, b);
+    if (count < 0) {
+      if (MoveEndpointWithin(c.Cx, c.Cy, itemIndex, b, sq1, sq2, x1, y1, x2, y2) > 0) return true;
+      count = CircleCrossLibraryTurn(x1, y1, x2, y2, c.Cx, c.Cy, c.R, ix1, iy1, ix2, iy2);
     }
-    if (MoveEndpointWithin(c.Cx, c.Cy, itemIndex, b, sq1, sq2, x1, y1, x2, y2) > 0) return true;
-    // With the library's turn every result is exact, and the count is the
-    // same (it was certain above).
-    if (CircleCrossBounds(x1, y1, x2, y2, c.Cx, c.Cy, c.R, false, b) == 0) return false;
-    return MoveEndpoint<true>(c.Cx, c.Cy, itemIndex, b.Lo[0], b.Lo[1], b.Lo[2], b.Lo[3], sq1, sq2,
-                              x1, y1, x2, y2);
+    if (count == 0) return false;
+    return MoveEndpoint<true>(c.Cx, c.Cy, itemIndex, ix1, iy1, ix2, iy2, sq1, sq2, x1, y1, x2, y2);
   }
   if (LineEllipseCross(p.Ellipse, x1, y1, x2, y2, ix1, iy1, ix2, iy2) == 0) return false;
   return MoveEndpoint<true>(c.Cx, c.Cy, itemIndex, ix1, iy1, ix2, iy2, sq1, sq2, x1, y1, x2, y2);

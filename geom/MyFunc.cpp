@@ -248,31 +248,39 @@ inline void RoundBounds(JwwWide p, JwwWide A, JwwWide pw, JwwWide B, JwwWide q, 
   hi = ToDouble(((p + pw) * A + B) + (q + qw) * C);
 }
 
-// Whether bounds from RoundBounds give the library's double itself: one
-// double, not a zero (whose sign the order does not tell); a NaN fails.
-inline bool Certain(double lo, double hi) {
-  return lo == hi && lo != 0;
+// RoundBounds, true with v set when both bounds are one double that is not
+// a zero (whose sign the order does not tell): the library's V itself.
+inline bool CertainRound(JwwWide p, JwwWide A, JwwWide pw, JwwWide B, JwwWide q, JwwWide C,
+                         JwwWide qw, double& v) {
+  double hi;
+  RoundBounds(p, A, pw, B, q, C, qw, v, hi);
+  return v == hi && v != 0;
 }
 
-// MeetAlong<true, kClearSign>(h, ...) from our own turn (c, s) of h, as
-// bounds: the count, with lo[i] <= the routine's i-th result <= hi[i] for
-// its four results in the order it writes them (x1, y1, x2, y2), all eight
-// finite; or -1 (lo and hi then undefined) where the turned start ry is not
-// certain or a bound is not finite. A result is the routine's own bit for
-// bit where Certain(lo[i], hi[i]); count 0 (a miss) is certain as it
-// stands.
-template <bool kClearSign>
-int MeetBounds(TTurn turn, double x1, double y1, double cx, double cy, double r, double lo[4],
-               double hi[4]) {
+// What a crossing with our own turn does where a result is not certain:
+// gives way to the library's turn (kGiveWay), or hands back the bounds of
+// the four results (kBounds); kLibraryTurn takes the library's turn alone.
+enum TOwnTurn { kGiveWay, kBounds, kLibraryTurn };
+
+// MeetAlong<true, kClearSign>(h, ...) from our own turn (c, s) of h: the
+// count, with the results written as that routine writes them, or -1 when
+// a rounding is not certain (the results are then untouched).
+//
+// With kBounds (kOwnTurn) and the turned start certain, an uncertain result
+// gives -2 instead, with lo[i] <= the routine's i-th result <= hi[i] for
+// its four results in the order it writes them (x1, y1, x2, y2): the
+// count is then not 0 (the sign of the half chord is the library's).
+template <bool kClearSign, TOwnTurn kOwnTurn = kGiveWay>
+int CertainMeet(TTurn turn, double x1, double y1, double cx, double cy, double r, double& ix1,
+                double& iy1, double& ix2, double& iy2, double* lo = nullptr, double* hi = nullptr) {
   const JwwWide c = turn.C;
   const JwwWide s = turn.S;
   // The signs of the wide offsets X and Y are those of their values
   // rounded to double.
   const JwwWide X = static_cast<JwwWide>(x1) - cx;
   const JwwWide Y = static_cast<JwwWide>(y1) - cy;
-  double ry, ryHi;
-  RoundBounds(-s, X, BoxToward(x1 - cx), cy, c, Y, BoxToward(y1 - cy), ry, ryHi);
-  if (!Certain(ry, ryHi)) return -1;
+  double ry;
+  if (!CertainRound(-s, X, BoxToward(x1 - cx), cy, c, Y, BoxToward(y1 - cy), ry)) return -1;
   const JwwWide across = static_cast<JwwWide>(ry) - cy;
   const JwwWide D = static_cast<JwwWide>(r) * r - across * across;
   const int sign = kClearSign ? SnapSign(D) : SnappedSign(D);
@@ -287,44 +295,39 @@ int MeetBounds(TTurn turn, double x1, double y1, double cx, double cy, double r,
   const JwwWide tw = t;  // t >= 0: the factor t takes +w, -t takes -w
   const JwwWide dw = d;
   const JwwWide toward = BoxToward(d);
-  RoundBounds(c, tw, kTurnBox, cx, -s, dw, toward, lo[0], hi[0]);
-  RoundBounds(s, tw, kTurnBox, cy, c, dw, toward, lo[1], hi[1]);
-  RoundBounds(c, -tw, -kTurnBox, cx, -s, dw, toward, lo[2], hi[2]);
-  RoundBounds(s, -tw, -kTurnBox, cy, c, dw, toward, lo[3], hi[3]);
-  // Where all are finite, so are the library's results between them: the
-  // routine then writes them and gives the count.
-  if (!Finite(lo[0], lo[1], lo[2], lo[3]) || !Finite(hi[0], hi[1], hi[2], hi[3])) return -1;
-  return count;
-}
-
-// MeetAlong<true, kClearSign>(h, ...) from our own turn (c, s) of h: the
-// count, with the results written as that routine writes them, or -1 when
-// a rounding is not certain (the results are then untouched).
-template <bool kClearSign>
-int CertainMeet(TTurn turn, double x1, double y1, double cx, double cy, double r, double& ix1,
-                double& iy1, double& ix2, double& iy2) {
-  double lo[4], hi[4];
-  const int count = MeetBounds<kClearSign>(turn, x1, y1, cx, cy, r, lo, hi);
-  if (count <= 0) return count;
-  if (!(Certain(lo[0], hi[0]) && Certain(lo[1], hi[1]) && Certain(lo[2], hi[2]) &&
-        Certain(lo[3], hi[3])))
+  double a1, b1, a2, b2;
+  if (!CertainRound(c, tw, kTurnBox, cx, -s, dw, toward, a1) ||
+      !CertainRound(s, tw, kTurnBox, cy, c, dw, toward, b1) ||
+      !CertainRound(c, -tw, -kTurnBox, cx, -s, dw, toward, a2) ||
+      !CertainRound(s, -tw, -kTurnBox, cy, c, dw, toward, b2)) {
+    if constexpr (kOwnTurn == kBounds) {
+      RoundBounds(c, tw, kTurnBox, cx, -s, dw, toward, lo[0], hi[0]);
+      RoundBounds(s, tw, kTurnBox, cy, c, dw, toward, lo[1], hi[1]);
+      RoundBounds(c, -tw, -kTurnBox, cx, -s, dw, toward, lo[2], hi[2]);
+      RoundBounds(s, -tw, -kTurnBox, cy, c, dw, toward, lo[3], hi[3]);
+      return -2;
+    }
     return -1;
-  Endpoints(lo[0], lo[1], lo[2], lo[3], ix1, iy1, ix2, iy2);
-  return count;
+  }
+  return PutFinite(a1, b1, a2, b2, ix1, iy1, ix2, iy2) ? count : 0;
 }
 
 // LineCircleCross, kOneTurn and kClearSign as for MeetAlong. Where the
 // library is glibc on x86-64 (kJwwOddTrig, whose error bound the
 // certificate above assumes), the one-turn form first tries our own turn.
-template <bool kOneTurn, bool kClearSign>
+// kOwnTurn as for CertainMeet: with kBounds, -2 and the bounds where only
+// they are known.
+template <bool kOneTurn, bool kClearSign, TOwnTurn kOwnTurn = kGiveWay>
 int CircleMeet(double x1, double y1, double x2, double y2, double cx, double cy, double r,
-               double& ix1, double& iy1, double& ix2, double& iy2) {
+               double& ix1, double& iy1, double& ix2, double& iy2, double* lo = nullptr,
+               double* hi = nullptr) {
   const double h = LineAngle < kOneTurn && kJwwOddTrig > (x1, y1, x2, y2);
-  if constexpr (kOneTurn && kJwwOddTrig) {
+  if constexpr (kOneTurn && kJwwOddTrig && kOwnTurn != kLibraryTurn) {
     TTurn own;
     if (WideCosSin(h, own.C, own.S)) {
-      const int count = CertainMeet<kClearSign>(own, x1, y1, cx, cy, r, ix1, iy1, ix2, iy2);
-      if (count >= 0) return count;
+      const int count =
+          CertainMeet<kClearSign, kOwnTurn>(own, x1, y1, cx, cy, r, ix1, iy1, ix2, iy2, lo, hi);
+      if (count != -1) return count;
     }
   }
   return MeetAlong<kOneTurn, kClearSign>(h, x1, y1, cx, cy, r, ix1, iy1, ix2, iy2);
@@ -521,9 +524,11 @@ double EllipticDist(const TPreparedEllipse& e, double x, double y) {
 // square). Finite arguments only.
 
 // LineEllipseCross with k = 1 and tilt = 0; the results are written only
-// when the count is not 0.
-int CircleCross(double x1, double y1, double x2, double y2, double cx, double cy, double r,
-                double& ix1, double& iy1, double& ix2, double& iy2) {
+// when the count is not 0. kOwnTurn as for CircleMeet; with kBounds, -1 and
+// b set where only bounds are known (see CircleCrossOrBounds).
+template <TOwnTurn kOwnTurn>
+int CircleCrossIn(double x1, double y1, double x2, double y2, double cx, double cy, double r,
+                  double& ix1, double& iy1, double& ix2, double& iy2, TCrossBounds* b) {
   if (!(std::fabs(static_cast<JwwWide>(r)) >= kGrid)) return 0;
   // Into the frame: the offsets, turned by 0 and divided by 1.
   const double a1x = PlusZero(ToDouble(static_cast<JwwWide>(x1) - cx));
@@ -532,8 +537,30 @@ int CircleCross(double x1, double y1, double x2, double y2, double cx, double cy
   const double a2y = PlusZero(ToDouble(static_cast<JwwWide>(y2) - cy));
   if (!Finite(a1x, a1y, a2x, a2y)) return 0;
   double b1x = a1x, b1y = a1y, b2x = a2x, b2y = a2y;
-  const int count = CircleMeet<kJwwOddTrig, true>(a1x, a1y, a2x, a2y, 0, 0, r, b1x, b1y, b2x, b2y);
+  double lo[4], hi[4];
+  const int count = CircleMeet<kJwwOddTrig, true, kOwnTurn>(a1x, a1y, a2x, a2y, 0, 0, r, b1x, b1y,
+                                                            b2x, b2y, lo, hi);
   if (count == 0) return 0;
+  if constexpr (kOwnTurn == kBounds) {
+    if (count == -2) {
+      // Each bound carried back as a result is: fl(PlusZero(v) + centre),
+      // a monotone map (PlusZero changes only a zero's sign, a rounding to
+      // nearest keeps the order), so the bounds still hold the results; an
+      // exact bound stays exact.
+      const double centre[4] = {cx, cy, cx, cy};
+      for (int i = 0; i < 4; ++i) {
+        b->Lo[i] = ToDouble(static_cast<JwwWide>(PlusZero(lo[i])) + centre[i]);
+        b->Hi[i] = ToDouble(static_cast<JwwWide>(PlusZero(hi[i])) + centre[i]);
+        b->Exact[i] = lo[i] == hi[i] && lo[i] != 0;
+      }
+      // Bounds beyond the double range leave open whether the results are
+      // finite: the library's turn decides.
+      if (Finite(b->Lo[0], b->Lo[1], b->Lo[2], b->Lo[3]) &&
+          Finite(b->Hi[0], b->Hi[1], b->Hi[2], b->Hi[3]))
+        return -1;
+      return CircleCrossIn<kLibraryTurn>(x1, y1, x2, y2, cx, cy, r, ix1, iy1, ix2, iy2, nullptr);
+    }
+  }
   // Back: times 1, turned by 0, plus the centre.
   const double o1x = ToDouble(static_cast<JwwWide>(PlusZero(b1x)) + cx);
   const double o1y = ToDouble(static_cast<JwwWide>(PlusZero(b1y)) + cy);
@@ -542,54 +569,19 @@ int CircleCross(double x1, double y1, double x2, double y2, double cx, double cy
   return PutFinite(o1x, o1y, o2x, o2y, ix1, iy1, ix2, iy2) ? count : 0;
 }
 
-// CircleCross as bounds (see TCrossBounds). The crossing in the circle's
-// frame is CircleMeet<kJwwOddTrig, true>'s: with ownTurn, MeetBounds from
-// our own turn where the turned start is certain; otherwise, and without
-// ownTurn, the library's turn, whose results are exact. Each bound is then
-// carried back as CircleCross carries a result, fl(PlusZero(v) + centre):
-// a monotone map (PlusZero changes only a zero's sign, and a rounding to
-// nearest keeps the order), so the bounds still hold CircleCross's result.
-// An exact bound in the frame stays exact.
-int CircleCrossBounds(double x1, double y1, double x2, double y2, double cx, double cy, double r,
-                      bool ownTurn, TCrossBounds& b) {
-  if (!(std::fabs(static_cast<JwwWide>(r)) >= kGrid)) return 0;
-  const double a1x = PlusZero(ToDouble(static_cast<JwwWide>(x1) - cx));
-  const double a1y = PlusZero(ToDouble(static_cast<JwwWide>(y1) - cy));
-  const double a2x = PlusZero(ToDouble(static_cast<JwwWide>(x2) - cx));
-  const double a2y = PlusZero(ToDouble(static_cast<JwwWide>(y2) - cy));
-  if (!Finite(a1x, a1y, a2x, a2y)) return 0;
-  const double centre[4] = {cx, cy, cx, cy};
-  // Carries the frame's bounds back; false where one is not finite.
-  const auto back = [&](const double lo[4], const double hi[4]) {
-    for (int i = 0; i < 4; ++i) {
-      b.Lo[i] = ToDouble(static_cast<JwwWide>(PlusZero(lo[i])) + centre[i]);
-      b.Hi[i] = ToDouble(static_cast<JwwWide>(PlusZero(hi[i])) + centre[i]);
-    }
-    return Finite(b.Lo[0], b.Lo[1], b.Lo[2], b.Lo[3]) && Finite(b.Hi[0], b.Hi[1], b.Hi[2], b.Hi[3]);
-  };
-  double lo[4], hi[4];
-  double h = 0;
-  if constexpr (kJwwOddTrig) {
-    h = LineAngle<true>(a1x, a1y, a2x, a2y);
-    TTurn own;
-    if (ownTurn && WideCosSin(h, own.C, own.S)) {
-      const int count = MeetBounds<true>(own, a1x, a1y, 0, 0, r, lo, hi);
-      if (count == 0) return 0;
-      // Bounds beyond the double range leave open whether CircleCross's
-      // results are finite: the library's turn decides.
-      if (count > 0 && back(lo, hi)) {
-        for (int i = 0; i < 4; ++i) b.Exact[i] = Certain(lo[i], hi[i]);
-        return count;
-      }
-    }
-  }
-  const int count =
-      kJwwOddTrig
-          ? MeetAlong<true, true>(h, a1x, a1y, 0, 0, r, lo[0], lo[1], lo[2], lo[3])
-          : CircleMeet<false, true>(a1x, a1y, a2x, a2y, 0, 0, r, lo[0], lo[1], lo[2], lo[3]);
-  if (count == 0 || !back(lo, lo)) return 0;
-  for (bool& exact : b.Exact) exact = true;
-  return count;
+int CircleCross(double x1, double y1, double x2, double y2, double cx, double cy, double r,
+                double& ix1, double& iy1, double& ix2, double& iy2) {
+  return CircleCrossIn<kGiveWay>(x1, y1, x2, y2, cx, cy, r, ix1, iy1, ix2, iy2, nullptr);
+}
+
+int CircleCrossOrBounds(double x1, double y1, double x2, double y2, double cx, double cy, double r,
+                        double& ix1, double& iy1, double& ix2, double& iy2, TCrossBounds& b) {
+  return CircleCrossIn<kBounds>(x1, y1, x2, y2, cx, cy, r, ix1, iy1, ix2, iy2, &b);
+}
+
+int CircleCrossLibraryTurn(double x1, double y1, double x2, double y2, double cx, double cy,
+                           double r, double& ix1, double& iy1, double& ix2, double& iy2) {
+  return CircleCrossIn<kLibraryTurn>(x1, y1, x2, y2, cx, cy, r, ix1, iy1, ix2, iy2, nullptr);
 }
 
 // The test seam of the angle from WideAtan2 (see CertainVecAngle).

@@ -250,4 +250,59 @@ TEST(CircleCrossOwnTurn, GivesWayAtRoundingMidpoints) {
   EXPECT_GT(check.uncertain, 0);
 }
 
+// Where the crossing from our own turn leaves a result open, the bounds
+// hold CircleCross's results, the exact ones are its bits and its count is
+// not 0; elsewhere it is CircleCross, and so is the library's turn alone.
+// Runs across rounding midpoints make the open case common.
+TEST(CircleCrossOrBounds, HoldsCircleCrossesResults) {
+  int open = 0, exact = 0, known = 0;
+  const auto check = [&](double x1, double y1, double x2, double y2, double cx, double cy,
+                         double r) {
+    Hits want, got, library;
+    want.count = CircleCross(x1, y1, x2, y2, cx, cy, r, want.x1, want.y1, want.x2, want.y2);
+    library.count = CircleCrossLibraryTurn(x1, y1, x2, y2, cx, cy, r, library.x1, library.y1,
+                                           library.x2, library.y2);
+    ASSERT_TRUE(SameBits(library, want));
+    TCrossBounds b;
+    got.count = CircleCrossOrBounds(x1, y1, x2, y2, cx, cy, r, got.x1, got.y1, got.x2, got.y2, b);
+    if (got.count >= 0) {
+      ++known;
+      ASSERT_TRUE(SameBits(got, want)) << std::hexfloat << x1 << " " << y1;
+      return;
+    }
+    ++open;
+    ASSERT_EQ(got.x1, 777.25);  // untouched
+    ASSERT_GT(want.count, 0);
+    const double results[4] = {want.x1, want.y1, want.x2, want.y2};
+    for (int i = 0; i < 4; ++i) {
+      ASSERT_TRUE(b.Lo[i] <= results[i] && results[i] <= b.Hi[i])
+          << i << std::hexfloat << " " << x1 << " " << y1 << " " << x2 << " " << y2;
+      ASSERT_TRUE(std::isfinite(b.Lo[i]) && std::isfinite(b.Hi[i]));
+      if (b.Exact[i]) {
+        ++exact;
+        ASSERT_EQ(std::memcmp(&b.Lo[i], &results[i], sizeof results[i]), 0) << i;
+      }
+    }
+  };
+  for (double c : {0.0, 123.456, -1e9}) {
+    for (double r : {10.0, 1e-3}) {
+      for (double angle : {0.3, 1.5707963267948966, 2.5, 4.0, 6.2}) {
+        for (double across : {0.0, 0.3, 0.999}) {
+          const double ux = std::cos(angle), uy = std::sin(angle);
+          double x1 = -uy * across * r - 3 * ux * r;
+          const double y1 = ux * across * r - 3 * uy * r;
+          const double x2 = x1 + 6 * ux * r, y2 = y1 + 6 * uy * r;
+          for (int i = 0; i < 300; ++i, x1 = std::nextafter(x1, 1e9)) {
+            check(x1 + c, y1 - c, x2 + c, y2 - c, c, -c, r);
+            if (HasFatalFailure()) return;
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(known, open);
+  EXPECT_GT(open, 100);
+  EXPECT_GT(exact, 100);
+}
+
 }  // namespace

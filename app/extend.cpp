@@ -2,7 +2,6 @@
 
 #include "app/extend.h"
 
-#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -230,49 +229,6 @@ bool MoveEndpoint(double cx, double cy, int itemIndex, double ix1, double iy1, d
   return true;
 }
 
-// The least PointDist(mx, my, x, y) over lo[0] <= x <= hi[0], lo[1] <= y <=
-// hi[1]: at the box's point nearest (mx, my) in each coordinate (the clamp).
-// Why: PointDist rounds the differences x - mx and y - my to the wide type,
-// squares and adds them there, takes the wide root and rounds it to
-// double, each step monotone, and a rounding to nearest is symmetric about
-// zero; so the distance never falls as |x - mx| grows with y fixed, and the
-// same for y.
-double LeastDist(double mx, double my, const double lo[2], const double hi[2]) {
-  return PointDist(mx, my, std::clamp(mx, lo[0], hi[0]), std::clamp(my, lo[1], hi[1]));
-}
-
-// MoveEndpoint<true> where the meeting points are known only within bounds
-// (CircleCrossOrBounds): 1 with the endpoint moved as MoveEndpoint moves it
-// with CircleCross's points, or -1, with nothing changed, where the bounds
-// leave the choice of the point or the point itself open.
-//
-// Why it is the same: the endpoint that moves does not depend on the
-// meeting points. It goes to I2 exactly when PointDist(m, I1) >
-// PointDist(m, I2) (FartherThan's comparison). A guess from the lower
-// bounds in plain doubles names the likely point; it must be exact, so its
-// distance d is PointDist's own. The guess I2 stands where the least
-// distance to the box of I1 is above d: then every I1 in the box is
-// farther. The guess I1 stands where d is at most the least distance to
-// the box of I2: then no I2 in the box is nearer. A wrong guess fails its
-// test and gives -1, as an open one does.
-int MoveEndpointWithin(double cx, double cy, int itemIndex, const TCrossBounds& b, double sq1,
-                       double sq2, double& x1, double& y1, double& x2, double& y2) {
-  const bool farther1 = FartherThan(sq1, sq2, cx, cy, x1, y1, cx, cy, x2, y2);
-  const bool moveP1 = (itemIndex == 0) ? farther1 : !farther1;
-  double& mx = moveP1 ? x1 : x2;
-  double& my = moveP1 ? y1 : y2;
-  const bool guess2 = SquareDist(mx, my, b.Lo[0], b.Lo[1]) > SquareDist(mx, my, b.Lo[2], b.Lo[3]);
-  const int to = guess2 ? 2 : 0;  // the index of the point's x in b
-  const int other = 2 - to;
-  if (!(b.Exact[to] && b.Exact[to + 1])) return -1;
-  const double d = PointDist(mx, my, b.Lo[to], b.Lo[to + 1]);
-  const double least = LeastDist(mx, my, b.Lo + other, b.Hi + other);
-  if (guess2 ? !(least > d) : !(d <= least)) return -1;
-  mx = b.Lo[to];
-  my = b.Lo[to + 1];
-  return 1;
-}
-
 }  // namespace
 
 bool ExtendCurveOf(const TJwwStore& store, TExtendCurve& curve) {
@@ -378,21 +334,10 @@ bool ExtendSegment(const TPreparedCurve& p, int itemIndex, double& x1, double& y
   if (!((!out1 && inside(x1, y1, sq1)) || (!out2 && inside(x2, y2, sq2)))) return false;
 
   double ix1 = 0, iy1 = 0, ix2 = 0, iy2 = 0;
-  if (circle) {
-    // Where the crossing from our own turn leaves some results open
-    // (CircleCrossOrBounds), only the meeting point the endpoint goes to
-    // must be exact, and the choice of it certain; otherwise the crossing
-    // with the library's turn.
-    TCrossBounds b;
-    int count = CircleCrossOrBounds(x1, y1, x2, y2, c.Cx, c.Cy, c.R, ix1, iy1, ix2, iy2, b);
-    if (count < 0) {
-      if (MoveEndpointWithin(c.Cx, c.Cy, itemIndex, b, sq1, sq2, x1, y1, x2, y2) > 0) return true;
-      count = CircleCrossLibraryTurn(x1, y1, x2, y2, c.Cx, c.Cy, c.R, ix1, iy1, ix2, iy2);
-    }
-    if (count == 0) return false;
-    return MoveEndpoint<true>(c.Cx, c.Cy, itemIndex, ix1, iy1, ix2, iy2, sq1, sq2, x1, y1, x2, y2);
-  }
-  if (LineEllipseCross(p.Ellipse, x1, y1, x2, y2, ix1, iy1, ix2, iy2) == 0) return false;
+  const int count = circle ? CircleCross(x1, y1, x2, y2, c.Cx, c.Cy, c.R, ix1, iy1, ix2, iy2)
+                           : LineEllipseCross(p.Ellipse, x1, y1, x2, y2, ix1, iy1, ix2, iy2);
+  if (count == 0) return false;
+
   return MoveEndpoint<true>(c.Cx, c.Cy, itemIndex, ix1, iy1, ix2, iy2, sq1, sq2, x1, y1, x2, y2);
 }
 

@@ -240,39 +240,22 @@ inline JwwWide BoxToward(double factor) {
 }
 
 // V(p, q) = (p A + B) + q C at the corners (p -+ pw, q -+ qw), pw and qw
-// from BoxToward of A and C, each rounded to double: lo <= hi, and the
-// library's V, rounded to double, lies between them.
-inline void RoundBounds(JwwWide p, JwwWide A, JwwWide pw, JwwWide B, JwwWide q, JwwWide C,
-                        JwwWide qw, double& lo, double& hi) {
-  lo = ToDouble(((p - pw) * A + B) + (q - qw) * C);
-  hi = ToDouble(((p + pw) * A + B) + (q + qw) * C);
-}
-
-// RoundBounds, true with v set when both bounds are one double that is not
-// a zero (whose sign the order does not tell): the library's V itself.
+// from BoxToward of A and C; true with v set when both round to one double
+// that is not a zero.
 inline bool CertainRound(JwwWide p, JwwWide A, JwwWide pw, JwwWide B, JwwWide q, JwwWide C,
                          JwwWide qw, double& v) {
-  double hi;
-  RoundBounds(p, A, pw, B, q, C, qw, v, hi);
-  return v == hi && v != 0;
+  const double lo = ToDouble(((p - pw) * A + B) + (q - qw) * C);
+  const double hi = ToDouble(((p + pw) * A + B) + (q + qw) * C);
+  v = lo;
+  return lo == hi && lo != 0;
 }
-
-// What a crossing with our own turn does where a result is not certain:
-// gives way to the library's turn (kGiveWay), or hands back the bounds of
-// the four results (kBounds); kLibraryTurn takes the library's turn alone.
-enum TOwnTurn { kGiveWay, kBounds, kLibraryTurn };
 
 // MeetAlong<true, kClearSign>(h, ...) from our own turn (c, s) of h: the
 // count, with the results written as that routine writes them, or -1 when
 // a rounding is not certain (the results are then untouched).
-//
-// With kBounds (kOwnTurn) and the turned start certain, an uncertain result
-// gives -2 instead, with lo[i] <= the routine's i-th result <= hi[i] for
-// its four results in the order it writes them (x1, y1, x2, y2): the
-// count is then not 0 (the sign of the half chord is the library's).
-template <bool kClearSign, TOwnTurn kOwnTurn = kGiveWay>
+template <bool kClearSign>
 int CertainMeet(TTurn turn, double x1, double y1, double cx, double cy, double r, double& ix1,
-                double& iy1, double& ix2, double& iy2, double* lo = nullptr, double* hi = nullptr) {
+                double& iy1, double& ix2, double& iy2) {
   const JwwWide c = turn.C;
   const JwwWide s = turn.S;
   // The signs of the wide offsets X and Y are those of their values
@@ -299,35 +282,23 @@ int CertainMeet(TTurn turn, double x1, double y1, double cx, double cy, double r
   if (!CertainRound(c, tw, kTurnBox, cx, -s, dw, toward, a1) ||
       !CertainRound(s, tw, kTurnBox, cy, c, dw, toward, b1) ||
       !CertainRound(c, -tw, -kTurnBox, cx, -s, dw, toward, a2) ||
-      !CertainRound(s, -tw, -kTurnBox, cy, c, dw, toward, b2)) {
-    if constexpr (kOwnTurn == kBounds) {
-      RoundBounds(c, tw, kTurnBox, cx, -s, dw, toward, lo[0], hi[0]);
-      RoundBounds(s, tw, kTurnBox, cy, c, dw, toward, lo[1], hi[1]);
-      RoundBounds(c, -tw, -kTurnBox, cx, -s, dw, toward, lo[2], hi[2]);
-      RoundBounds(s, -tw, -kTurnBox, cy, c, dw, toward, lo[3], hi[3]);
-      return -2;
-    }
+      !CertainRound(s, -tw, -kTurnBox, cy, c, dw, toward, b2))
     return -1;
-  }
   return PutFinite(a1, b1, a2, b2, ix1, iy1, ix2, iy2) ? count : 0;
 }
 
 // LineCircleCross, kOneTurn and kClearSign as for MeetAlong. Where the
 // library is glibc on x86-64 (kJwwOddTrig, whose error bound the
 // certificate above assumes), the one-turn form first tries our own turn.
-// kOwnTurn as for CertainMeet: with kBounds, -2 and the bounds where only
-// they are known.
-template <bool kOneTurn, bool kClearSign, TOwnTurn kOwnTurn = kGiveWay>
+template <bool kOneTurn, bool kClearSign>
 int CircleMeet(double x1, double y1, double x2, double y2, double cx, double cy, double r,
-               double& ix1, double& iy1, double& ix2, double& iy2, double* lo = nullptr,
-               double* hi = nullptr) {
+               double& ix1, double& iy1, double& ix2, double& iy2) {
   const double h = LineAngle < kOneTurn && kJwwOddTrig > (x1, y1, x2, y2);
-  if constexpr (kOneTurn && kJwwOddTrig && kOwnTurn != kLibraryTurn) {
+  if constexpr (kOneTurn && kJwwOddTrig) {
     TTurn own;
     if (WideCosSin(h, own.C, own.S)) {
-      const int count =
-          CertainMeet<kClearSign, kOwnTurn>(own, x1, y1, cx, cy, r, ix1, iy1, ix2, iy2, lo, hi);
-      if (count != -1) return count;
+      const int count = CertainMeet<kClearSign>(own, x1, y1, cx, cy, r, ix1, iy1, ix2, iy2);
+      if (count >= 0) return count;
     }
   }
   return MeetAlong<kOneTurn, kClearSign>(h, x1, y1, cx, cy, r, ix1, iy1, ix2, iy2);
@@ -524,11 +495,9 @@ double EllipticDist(const TPreparedEllipse& e, double x, double y) {
 // square). Finite arguments only.
 
 // LineEllipseCross with k = 1 and tilt = 0; the results are written only
-// when the count is not 0. kOwnTurn as for CircleMeet; with kBounds, -1 and
-// b set where only bounds are known (see CircleCrossOrBounds).
-template <TOwnTurn kOwnTurn>
-int CircleCrossIn(double x1, double y1, double x2, double y2, double cx, double cy, double r,
-                  double& ix1, double& iy1, double& ix2, double& iy2, TCrossBounds* b) {
+// when the count is not 0.
+int CircleCross(double x1, double y1, double x2, double y2, double cx, double cy, double r,
+                double& ix1, double& iy1, double& ix2, double& iy2) {
   if (!(std::fabs(static_cast<JwwWide>(r)) >= kGrid)) return 0;
   // Into the frame: the offsets, turned by 0 and divided by 1.
   const double a1x = PlusZero(ToDouble(static_cast<JwwWide>(x1) - cx));
@@ -537,51 +506,14 @@ int CircleCrossIn(double x1, double y1, double x2, double y2, double cx, double 
   const double a2y = PlusZero(ToDouble(static_cast<JwwWide>(y2) - cy));
   if (!Finite(a1x, a1y, a2x, a2y)) return 0;
   double b1x = a1x, b1y = a1y, b2x = a2x, b2y = a2y;
-  double lo[4], hi[4];
-  const int count = CircleMeet<kJwwOddTrig, true, kOwnTurn>(a1x, a1y, a2x, a2y, 0, 0, r, b1x, b1y,
-                                                            b2x, b2y, lo, hi);
+  const int count = CircleMeet<kJwwOddTrig, true>(a1x, a1y, a2x, a2y, 0, 0, r, b1x, b1y, b2x, b2y);
   if (count == 0) return 0;
-  if constexpr (kOwnTurn == kBounds) {
-    if (count == -2) {
-      // Each bound carried back as a result is: fl(PlusZero(v) + centre),
-      // a monotone map (PlusZero changes only a zero's sign, a rounding to
-      // nearest keeps the order), so the bounds still hold the results; an
-      // exact bound stays exact.
-      const double centre[4] = {cx, cy, cx, cy};
-      for (int i = 0; i < 4; ++i) {
-        b->Lo[i] = ToDouble(static_cast<JwwWide>(PlusZero(lo[i])) + centre[i]);
-        b->Hi[i] = ToDouble(static_cast<JwwWide>(PlusZero(hi[i])) + centre[i]);
-        b->Exact[i] = lo[i] == hi[i] && lo[i] != 0;
-      }
-      // Bounds beyond the double range leave open whether the results are
-      // finite: the library's turn decides.
-      if (Finite(b->Lo[0], b->Lo[1], b->Lo[2], b->Lo[3]) &&
-          Finite(b->Hi[0], b->Hi[1], b->Hi[2], b->Hi[3]))
-        return -1;
-      return CircleCrossIn<kLibraryTurn>(x1, y1, x2, y2, cx, cy, r, ix1, iy1, ix2, iy2, nullptr);
-    }
-  }
   // Back: times 1, turned by 0, plus the centre.
   const double o1x = ToDouble(static_cast<JwwWide>(PlusZero(b1x)) + cx);
   const double o1y = ToDouble(static_cast<JwwWide>(PlusZero(b1y)) + cy);
   const double o2x = ToDouble(static_cast<JwwWide>(PlusZero(b2x)) + cx);
   const double o2y = ToDouble(static_cast<JwwWide>(PlusZero(b2y)) + cy);
   return PutFinite(o1x, o1y, o2x, o2y, ix1, iy1, ix2, iy2) ? count : 0;
-}
-
-int CircleCross(double x1, double y1, double x2, double y2, double cx, double cy, double r,
-                double& ix1, double& iy1, double& ix2, double& iy2) {
-  return CircleCrossIn<kGiveWay>(x1, y1, x2, y2, cx, cy, r, ix1, iy1, ix2, iy2, nullptr);
-}
-
-int CircleCrossOrBounds(double x1, double y1, double x2, double y2, double cx, double cy, double r,
-                        double& ix1, double& iy1, double& ix2, double& iy2, TCrossBounds& b) {
-  return CircleCrossIn<kBounds>(x1, y1, x2, y2, cx, cy, r, ix1, iy1, ix2, iy2, &b);
-}
-
-int CircleCrossLibraryTurn(double x1, double y1, double x2, double y2, double cx, double cy,
-                           double r, double& ix1, double& iy1, double& ix2, double& iy2) {
-  return CircleCrossIn<kLibraryTurn>(x1, y1, x2, y2, cx, cy, r, ix1, iy1, ix2, iy2, nullptr);
 }
 
 // The test seam of the angle from WideAtan2 (see CertainVecAngle).

@@ -104,25 +104,6 @@ int CircleCross(double x1, double y1, double x2, double y2, double cx, double cy
                 double& ix1, double& iy1, double& ix2, double& iy2);
 double CircleDist(double x, double y, double cx, double cy);
 
-// Bounds on CircleCross's four results (x1, y1, x2, y2 in the order it
-// writes them), for a caller that needs only some of them bit for bit:
-// Lo[i] <= result i <= Hi[i], all eight finite; where Exact[i], Lo[i] is
-// result i itself, bit for bit.
-struct TCrossBounds {
-  double Lo[4], Hi[4];
-  bool Exact[4];
-};
-// CircleCross, but where its crossing from our own cosine and sine (see
-// kJwwOddTrig) is certain of its count and not of every result, -1 with b
-// set: CircleCross's count is then not 0 and its results lie within b.
-// Finite arguments only, as for CircleCross.
-int CircleCrossOrBounds(double x1, double y1, double x2, double y2, double cx, double cy, double r,
-                        double& ix1, double& iy1, double& ix2, double& iy2, TCrossBounds& b);
-// CircleCross from the library's cosine and sine alone: for a caller that
-// has tried CircleCrossOrBounds already.
-int CircleCrossLibraryTurn(double x1, double y1, double x2, double y2, double cx, double cy,
-                           double r, double& ix1, double& iy1, double& ix2, double& iy2);
-
 // Numbers read from the exchange file: strict syntax, 0 for an empty or
 // malformed text, no locale.
 int32_t TextToInt(std::string_view text);

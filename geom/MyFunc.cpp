@@ -110,20 +110,24 @@ inline int SnapSign(JwwWide D) {
   return SnappedSign(D);
 }
 
-// The box of the angle's certificate, relative to the angle: see
-// CertainVecAngle.
-constexpr JwwWide kAngleBox = 0x1p-60L;
+// The box of the angle's certificate, relative to the angle: 11 units of
+// 2^-64; see CertainVecAngle.
+constexpr JwwWide kAngleBox = 0x1.6p-61L;
+static_assert(kAngleBox > kWideAtanError + 0x1p-63L, "the box must hold the library's angle");
 
 // VecAngle(dx, dy) from WideAtan2 where its rounding to double is certain:
 // true with h set to VecAngle's result, else false. Why it is the same:
-// WideAtan2 is within 2^-61 of the true angle and glibc's wide atan2l within
-// one unit of its last place, 2^-63, both relative, so the library's value
-// lies within (2^-61 + 2^-63) |a| of ours; the box a -+ 2^-60 |a| holds it
-// even after a - w and a + w are rounded (by at most 2^-64 |a| each). The
-// rounding to double is monotone, so where both ends round to one double,
-// not a zero (a result in the double's subnormal range or below), the
-// library's angle rounds to it too, and the rest of VecAngle (+2pi for a
-// negative angle) is the same step on the same double.
+// WideAtan2 is within kWideAtanError (8 units of 2^-64) of the true angle
+// and glibc's wide atan2l within one unit of its last place, 2^-63, both
+// relative, so the library's value lies within 10 units of |a| of ours.
+// The box a -+ w, w = |a| 11 units rounded to the wide type (by at most
+// 2^-64 of w), holds it with most of a unit to spare; rounding a - w and
+// a + w loses nothing (the library's value is a wide number inside them,
+// and a rounding to nearest is monotone and keeps it). The rounding to
+// double is monotone, so where both ends round to one double, not a zero
+// (a result in the double's subnormal range or below), the library's angle
+// rounds to it too, and the rest of VecAngle (+2pi for a negative angle) is
+// the same step on the same double.
 inline bool CertainVecAngle(double dx, double dy, double& h) {
   if (std::fabs(dx) < kZeroVector && std::fabs(dy) < kZeroVector) {
     h = 0;
@@ -208,20 +212,23 @@ int MeetAlong(double h, double x1, double y1, double cx, double cy, double r, do
 // the order does not tell), that double is the library's result; a NaN
 // compares unequal and fails too.
 //
-// Delta: our values are within kWideTrigError (2^-62) of the true ones;
-// glibc's wide cosine and sine are accurate to about one unit in their
-// last place, at most 2^-64 for a value below 1 in magnitude (the unit test
-// measures half of that). So the two are within Delta = 2^-62 + 2^-64 of
-// each other (the test measures at most 2^-63). The box takes w = 2^-61,
-// and its corners p +- w are rounded by at most 2^-64 (a value of at most
-// 1 + 2^-61 in magnitude), which leaves them at least 2^-61 - 2^-64 > Delta
-// from p: the box holds the library's values.
+// Delta: our values are within kWideTrigError (2.5 units of 2^-64, the
+// proven bound) of the true ones; glibc's wide cosine and sine are accurate
+// to one unit in their last place, at most 2^-64 for a value below 1 in
+// magnitude (the unit test measures 0.53 units). So the two are within
+// Delta = 3.5 units of each other (the test measures at most 2.0). The box
+// takes w = 2^-62, 4 units: half a unit (an eighth of the box) beyond
+// Delta, for the estimates in the error analysis. Rounding the corners
+// p +- w to the wide type loses nothing: the library's value L is a wide
+// number with p - w <= L <= p + w, and a rounding to nearest is monotone
+// and leaves L itself unchanged, so the rounded corners still hold L.
 //
 // Once ry is certain, D, the sign, t and d are the library's, so the
 // four results need only their own boxes. Where any of the five is not
 // certain, the caller takes the library's turn and the ordinary path: the
 // output is the library's, bit for bit, either way.
-constexpr JwwWide kTurnBox = 0x1p-61L;
+constexpr JwwWide kTurnBox = 0x1p-62L;
+static_assert(kTurnBox >= kWideTrigError + 0x1p-64L, "the box must hold the library's turn");
 
 // The box's half width with the sign of a factor: +w where the factor is
 // >= 0 (p + w then raises p A), -w where it is below 0; picked by the sign

@@ -14,10 +14,12 @@
 #include "geom/MyFunc.h"
 
 // A bound on the distance of WideCosSin's cosine and sine from the true
-// values: 2^-62, four units of 2^-64. The error analysis below gives less
-// than 2.5 units; the unit test sweeps a million angles and the runs around
-// every multiple of pi/4 against a reference of 113 bits and asserts it.
-inline constexpr JwwWide kWideTrigError = 0x1p-62L;
+// values: 2.5 units of 2^-64. The error analysis below gives at most 2.0
+// units for the sine and 2.37 for the cosine; the unit test sweeps a million
+// angles and the runs around every multiple of pi/4 against a reference of
+// 113 bits and asserts it. The segment rule's certificate (CertainMeet)
+// rests on this bound.
+inline constexpr JwwWide kWideTrigError = 0x1.4p-63L;
 
 namespace wide_trig {
 
@@ -65,15 +67,20 @@ inline constexpr JwwWide InvFact(int k) {
 // first term left out: r^21 / 21! < 1.3e-22 < 2^-72 for the sine and
 // r^20 / 20! < 3.4e-21 < 2^-67 for the cosine. Evaluated in the wide type
 // (by Estrin's scheme, the same terms as Horner's rule in another order):
-// the correction terms r z S(z) and z C(z) are below 0.081 and 0.309 in
-// magnitude, each with a relative error of at most about 4 units of 2^-64
-// (z, the rounded coefficients, the steps, the products), so at most 0.33
-// and 1.24 units of 2^-64 in absolute value; the final addition rounds by
-// at most half a unit (a result below 1). The reduction's error of at most
-// 1 unit moves sin r by at most 1 (cos r <= 1) and cos r by at most 0.71
-// (|sin r| <= 0.71). In all, at most 1 + 0.33 + 0.5 = 1.83 units for the
-// sine and 0.71 + 1.24 + 0.5 = 2.45 for the cosine, below kWideTrigError
-// (4 units); the unit test measures 1.64. Then the quadrant: exact swaps
+// the correction terms r z S(z) and z C(z) are below 0.081 and 0.294 in
+// magnitude (at |r| = 0.786). Their relative errors, in units of 2^-64:
+// z = r^2 rounds once (1), each product once more (1 each), and S(z) and
+// C(z), near 1/6 and 1/2, carry the rounding of their leading coefficient
+// and the three roundings of Estrin's last additions, half a unit of their
+// last place each, plus the small terms' own errors: about 3.1 relative for
+// S and 1.75 for C. So at most 1 + 1 + 1 + 3.1 = 6.1 units of 0.081 for the
+// sine and 1 + 1 + 1.75 = 3.75 units of 0.294 for the cosine: 0.49 and 1.1
+// units absolute. The final addition rounds by at most half a unit (a
+// result below 1). The reduction's error of at most 1 unit moves sin r by
+// at most 1 (cos r <= 1) and cos r by at most 0.71 (|sin r| <= 0.71). In
+// all, at most 1 + 0.49 + 0.5 = 2.0 units for the sine and 0.71 + 1.1 +
+// 0.5 + 0.06 (the truncation) = 2.37 for the cosine, below kWideTrigError
+// (2.5 units); the unit test measures 1.64. Then the quadrant: exact swaps
 // and negations.
 //
 // h = +-0 gives (1, h) exactly, the library's values.

@@ -18,6 +18,7 @@
 #include "app/Unit1.h"
 #include "app/extend.h"
 #include "dialog_folder.h"
+#include "geom/wide_trig.h"
 #include "jww/JwwGaibu.h"
 #include "out_entries.h"
 #include "platform/headless/headless.h"
@@ -204,6 +205,45 @@ TEST(ExtendSegment, PreparedCurveGivesWhatTheGeneralRoutinesGive) {
     }
   }
   EXPECT_GT(changed, cases / 10);  // the inside cases are well represented
+}
+
+// Segments with an end inside a circle, in runs of one ulp across the
+// roundings of the meeting points: where the crossing from our own turn is
+// not certain (CircleCrossOwnTurn gives -1) the rule takes the library's
+// turn; either way the result is the general rule's, bit for bit, for both
+// fixed ends.
+TEST(ExtendSegment, UncertainCrossingsGiveTheGeneralRulesResult) {
+  int uncertain = 0, cases = 0;
+  for (double c : {0.0, 77.125, -3e6}) {
+    const TExtendCurve curve{c, 2 * c, 10, 1, 0};
+    const TPreparedCurve prepared = PrepareCurve(curve);
+    for (double angle : {0.2, 1.5707963267948966, 2.9, 3.9, 5.5}) {
+      for (double inside : {0.1, 0.5, 0.9}) {
+        for (double across : {0.0, 0.4, 0.95}) {
+          const double ux = std::cos(angle), uy = std::sin(angle);
+          // From a point inside, along the direction, to a point beyond.
+          double x1 = c + (-uy * across + ux * inside) * 10;
+          const double y1 = 2 * c + (ux * across + uy * inside) * 10;
+          const double x2 = x1 + ux * 15, y2 = y1 + uy * 15;
+          for (int i = 0; i < 200; ++i, x1 = std::nextafter(x1, 1e300)) {
+            double ix[4] = {};
+            uncertain += CircleCrossOwnTurn(x1 - c, y1 - 2 * c, x2 - c, y2 - 2 * c, 0, 0, 10, ix[0],
+                                            ix[1], ix[2], ix[3]) < 0;
+            for (int item : {0, 1}) {
+              double a[4] = {x1, y1, x2, y2}, g[4] = {x1, y1, x2, y2};
+              const bool ra = ExtendSegment(prepared, item, a[0], a[1], a[2], a[3]);
+              const bool rg = ExtendSegmentGeneral(curve, item, g[0], g[1], g[2], g[3]);
+              ++cases;
+              ASSERT_TRUE(ra == rg && std::memcmp(a, g, sizeof a) == 0)
+                  << std::hexfloat << "c " << c << " segment " << x1 << " " << y1 << " " << x2
+                  << " " << y2 << " item " << item;
+            }
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(uncertain, 200) << "of " << cases / 2;
 }
 
 TEST(ExtendSegment, DegenerateCurvesChangeNothing) {

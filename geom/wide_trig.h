@@ -1,7 +1,7 @@
 // The cosine and sine of an angle in [0, 2pi], and the angle of a
 // direction, in the wide type without the C library: a reduction by
 // multiples of pi/2 in three parts and two short polynomials; an octant
-// reduction, a table of atan(k / 16) and a short series. The results are
+// reduction, a table of atan(k / 64) and a short series. The results are
 // within kWideTrigError and kWideAtanError of the true values; they are not
 // the library's bits, so a caller uses them only where it can show that its
 // own result, rounded to double, does not depend on the difference (the

@@ -12,13 +12,18 @@ namespace {
 // π in the geometry's wide type.
 constexpr JwwWide kPi = 3.141592653589793238462643383279502884L;
 
+// The square of the distance of (x1, y1) and (x2, y2) in plain doubles.
+double SquareDist(double x1, double y1, double x2, double y2) {
+  const double dx = x2 - x1;
+  const double dy = y2 - y1;
+  return dx * dx + dy * dy;
+}
+
 // The square of the point's offset from the curve's centre, in plain
 // doubles: the far-outside test and the shortcuts of the inside test and of
 // the choice of the endpoint that moves all start from it.
 double OffsetSq(const TPreparedCurve& curve, double x, double y) {
-  const double dx = x - curve.Ellipse.Cx;
-  const double dy = y - curve.Ellipse.Cy;
-  return dx * dx + dy * dy;
+  return SquareDist(curve.Ellipse.Cx, curve.Ellipse.Cy, x, y);
 }
 
 // Whether the point with the squared offset sq lies so far from the curve's
@@ -42,7 +47,7 @@ bool FarOutside(const TPreparedCurve& curve, double sq) {
 // beyond any such rounding. So a point is outside once
 //   d > reach + 1e-6 (S + d)                                   (*)
 // in doubles, with d = fl(sqrt(sq)) the offset's length and
-// S = reach + |Cx| + |Cy| (ReachScale).
+// S = reach + |Cx| + |Cy| (reachScale).
 //
 // The threshold on sq itself is fl(g^2), g = fl(fl(reach + fl(1e-6 S)) *
 // 1.00001). With u = 2^-53 and e the double nearest 1e-6:
@@ -64,6 +69,23 @@ double FarSquare(double reach, double reachScale) {
   const double g = (reach + 1e-6 * reachScale) * 1.00001;
   if (!(g >= 0x1p-500)) return std::numeric_limits<double>::infinity();
   return g * g;  // +inf when it overflows: then too nothing is far
+}
+
+// The squares of lo = fl(fl(l (1 - 2^-46)) - M) and hi = fl(fl(l (1 +
+// 2^-46)) + M) for the limit l rounded to double and a margin M, the bounds
+// of InsideSquares and EllipseSquares (which say why they hold): a square
+// below inSq is surely inside, one above outSq (finite) surely not. A limit
+// below 2^-400, or a margin that is NaN or infinite, decides nothing (inSq
+// 0, outSq +inf); a lo that is not positive decides no point inside; an hi
+// whose square overflows decides none outside.
+void LimitSquares(double limit, double margin, double& inSq, double& outSq) {
+  inSq = 0;
+  outSq = std::numeric_limits<double>::infinity();
+  if (!(limit >= 0x1p-400) || !std::isfinite(margin)) return;
+  const double lo = limit * (1 - 0x1p-46) - margin;
+  const double hi = limit * (1 + 0x1p-46) + margin;
+  if (lo > 0) inSq = lo * lo;
+  outSq = hi * hi;
 }
 
 // The squared offsets below which a point is surely inside the circle and
@@ -95,15 +117,11 @@ double FarSquare(double reach, double reachScale) {
 // (below 2^-1074 each) far below the slack; otherwise nothing is decided
 // here (InSq 0, OutSq +inf), and a lo that is not positive decides no point
 // inside.
+//
+// The bounds' form is shared with EllipseSquares (LimitSquares), with the
+// margin C 2^-48.
 void InsideSquares(double limit, double cx, double cy, double& inSq, double& outSq) {
-  inSq = 0;
-  outSq = std::numeric_limits<double>::infinity();
-  const double c = std::fabs(cx) + std::fabs(cy);
-  if (!(limit >= 0x1p-400) || !std::isfinite(c)) return;
-  const double lo = limit * (1 - 0x1p-46) - c * 0x1p-48;
-  const double hi = limit * (1 + 0x1p-46) + c * 0x1p-48;
-  if (lo > 0) inSq = lo * lo;
-  outSq = hi * hi;  // +inf when it overflows: then nothing is decided outside
+  LimitSquares(limit, (std::fabs(cx) + std::fabs(cy)) * 0x1p-48, inSq, outSq);
 }
 
 // The same for any other curve (see TPreparedCurve): EllipticDist(x, y) <
@@ -133,29 +151,14 @@ void InsideSquares(double limit, double cx, double cy, double& inSq, double& out
 // fl(lo^2), f > fl(hi^2) (f finite) give those exactly, as for the circle.
 // A limit below 2^-400, a NaN or infinite margin (a NaN flatness, no
 // finite FarSq) decide nothing here (EllInSq 0, EllOutSq +inf).
-void EllipseSquares(const TPreparedEllipse& e, double limit, double farSq, double& inSq,
-                    double& outSq) {
-  inSq = 0;
-  outSq = std::numeric_limits<double>::infinity();
+void EllipseSquares(const TPreparedEllipse& e, double invK, double limit, double farSq,
+                    double& inSq, double& outSq) {
   const double c = std::fabs(e.Cx) + std::fabs(e.Cy);
-  const double invK = static_cast<double>(1 / e.DistK);
-  const double margin = (1 + invK) * (c + std::sqrt(farSq)) * 0x1p-46;
-  if (!(limit >= 0x1p-400) || !std::isfinite(margin)) return;
-  const double lo = limit * (1 - 0x1p-46) - margin;
-  const double hi = limit * (1 + 0x1p-46) + margin;
-  if (lo > 0) inSq = lo * lo;
-  outSq = hi * hi;  // +inf when it overflows: then nothing is decided outside
+  LimitSquares(limit, (1 + invK) * (c + std::sqrt(farSq)) * 0x1p-46, inSq, outSq);
 }
 
 bool AllFinite(double a, double b, double c, double d) {
   return std::isfinite(a) && std::isfinite(b) && std::isfinite(c) && std::isfinite(d);
-}
-
-// The square of the distance of (x1, y1) and (x2, y2) in plain doubles.
-double SquareDist(double x1, double y1, double x2, double y2) {
-  const double dx = x2 - x1;
-  const double dy = y2 - y1;
-  return dx * dx + dy * dy;
 }
 
 // Which of two distances PointDist gives the larger, from their squares in
@@ -267,16 +270,15 @@ TPreparedCurve PrepareCurve(const TExtendCurve& curve) {
   p.Ellipse = PrepareEllipse(curve.Cx, curve.Cy, curve.R, curve.K, curve.Tilt);
   p.Limit = static_cast<JwwWide>(curve.R) - 1e-8L;
   const double k = std::fabs(curve.K);
-  p.Reach = std::fabs(curve.R) * (k < 1 ? 1 : k);  // NaN stays NaN
-  p.ReachScale = p.Reach + std::fabs(curve.Cx) + std::fabs(curve.Cy);
-  p.FarSq = FarSquare(p.Reach, p.ReachScale);
+  const double reach = std::fabs(curve.R) * (k < 1 ? 1 : k);  // NaN stays NaN
+  p.FarSq = FarSquare(reach, reach + std::fabs(curve.Cx) + std::fabs(curve.Cy));
   p.Flat = curve.K == 0;
   p.Circle = curve.K == 1 && curve.Tilt == 0 && AllFinite(curve.Cx, curve.Cy, curve.R, 0);
   if (p.Circle) InsideSquares(static_cast<double>(p.Limit), curve.Cx, curve.Cy, p.InSq, p.OutSq);
   p.TurnC = static_cast<double>(p.Ellipse.IntoC);
   p.TurnS = static_cast<double>(p.Ellipse.IntoS);
   p.InvK = static_cast<double>(1 / p.Ellipse.DistK);
-  EllipseSquares(p.Ellipse, static_cast<double>(p.Limit), p.FarSq, p.EllInSq, p.EllOutSq);
+  EllipseSquares(p.Ellipse, p.InvK, static_cast<double>(p.Limit), p.FarSq, p.EllInSq, p.EllOutSq);
   return p;
 }
 

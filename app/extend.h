@@ -22,10 +22,10 @@ struct TExtendCurve {
 // five values are those of Ellipse.
 struct TPreparedCurve {
   TPreparedEllipse Ellipse;
-  JwwWide Limit = 0;      // R - 1e-8: an endpoint inside is nearer than this
-  double Reach = 0;       // |R| max(1, |K|), NaN for a NaN curve
-  double ReachScale = 0;  // Reach + |Cx| + |Cy|: the far-outside test's slack
-  double FarSq = 0;       // a squared offset above this lies outside (+inf: none)
+  JwwWide Limit = 0;  // R - 1e-8: an endpoint inside is nearer than this
+  // A squared offset above this lies outside (+inf: none); from the reach
+  // |R| max(1, |K|) and the slack's scale reach + |Cx| + |Cy| (FarSquare).
+  double FarSq = 0;
   // The circle without tilt: a squared offset below InSq lies inside by more
   // than 1e-8, one above OutSq (finite) does not; in between CircleDist
   // decides. 0 and +inf for any other curve.

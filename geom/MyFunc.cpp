@@ -110,6 +110,24 @@ inline int SnapSign(JwwWide D) {
   return SnappedSign(D);
 }
 
+// The crossing's half chord once the turned start's y, ry, is known: the
+// count of meeting points (0 for a miss, NaN from a non-finite input
+// counting as one too; 1 at a snapped touch; else 2), with t the half
+// chord (0 at a touch) and d the line's offset from the centre across it,
+// both rounded to double. kClearSign as for MeetAlong.
+template <bool kClearSign>
+inline int HalfChord(double ry, double cy, double r, double& t, double& d) {
+  const JwwWide across = static_cast<JwwWide>(ry) - cy;
+  const JwwWide D = static_cast<JwwWide>(r) * r - across * across;
+  const int sign = kClearSign ? SnapSign(D) : SnappedSign(D);
+  t = 0;
+  d = ToDouble(across);  // to double
+  if (sign < 0) return 0;
+  if (sign == 0) return 1;
+  t = ToDouble(std::sqrt(D));  // of the unsnapped D; to double
+  return 2;
+}
+
 // The box of the angle's certificate, relative to the angle: 11 units of
 // 2^-64; see CertainVecAngle.
 constexpr JwwWide kAngleBox = 0x1.6p-61L;
@@ -168,18 +186,9 @@ int MeetAlong(double h, double x1, double y1, double cx, double cy, double r, do
   TTurn ahead{};
   if constexpr (kOneTurn) ahead = TurnOf(h);
   const double ry = TurnY(x1, y1, cx, cy, kOneTurn ? Reverse(ahead) : TurnOf(-h));
-  const JwwWide across = static_cast<JwwWide>(ry) - cy;
-  const JwwWide D = static_cast<JwwWide>(r) * r - across * across;
-  const int sign = kClearSign ? SnapSign(D) : SnappedSign(D);
-  if (sign < 0) return 0;  // a miss; NaN (non-finite input) counts as one too
-
-  int count = 1;
-  double t = 0;
-  if (sign > 0) {
-    t = ToDouble(std::sqrt(D));  // of the unsnapped D; to double
-    count = 2;
-  }
-  const double d = ToDouble(across);  // to double
+  double t, d;
+  const int count = HalfChord<kClearSign>(ry, cy, r, t, d);
+  if (count == 0) return 0;
   if constexpr (!kOneTurn) ahead = TurnOf(h);
   const JwwWide c = ahead.C;
   const JwwWide s = ahead.S;
@@ -264,17 +273,9 @@ int CertainMeet(TTurn turn, double x1, double y1, double cx, double cy, double r
   const JwwWide Y = static_cast<JwwWide>(y1) - cy;
   double ry;
   if (!CertainRound(-s, X, BoxToward(x1 - cx), cy, c, Y, BoxToward(y1 - cy), ry)) return -1;
-  const JwwWide across = static_cast<JwwWide>(ry) - cy;
-  const JwwWide D = static_cast<JwwWide>(r) * r - across * across;
-  const int sign = kClearSign ? SnapSign(D) : SnappedSign(D);
-  if (sign < 0) return 0;
-  int count = 1;
-  double t = 0;
-  if (sign > 0) {
-    t = ToDouble(std::sqrt(D));
-    count = 2;
-  }
-  const double d = ToDouble(across);
+  double t, d;
+  const int count = HalfChord<kClearSign>(ry, cy, r, t, d);
+  if (count == 0) return 0;
   const JwwWide tw = t;  // t >= 0: the factor t takes +w, -t takes -w
   const JwwWide dw = d;
   const JwwWide toward = BoxToward(d);
@@ -293,8 +294,9 @@ int CertainMeet(TTurn turn, double x1, double y1, double cx, double cy, double r
 template <bool kOneTurn, bool kClearSign>
 int CircleMeet(double x1, double y1, double x2, double y2, double cx, double cy, double r,
                double& ix1, double& iy1, double& ix2, double& iy2) {
-  const double h = LineAngle < kOneTurn && kJwwOddTrig > (x1, y1, x2, y2);
-  if constexpr (kOneTurn && kJwwOddTrig) {
+  constexpr bool kOwnTrig = kOneTurn && kJwwOddTrig;
+  const double h = LineAngle<kOwnTrig>(x1, y1, x2, y2);
+  if constexpr (kOwnTrig) {
     TTurn own;
     if (WideCosSin(h, own.C, own.S)) {
       const int count = CertainMeet<kClearSign>(own, x1, y1, cx, cy, r, ix1, iy1, ix2, iy2);

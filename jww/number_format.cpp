@@ -506,20 +506,25 @@ inline void KeepReadable(uint64_t& k, int e) {
   if (e == 309 && k > kLargestK) k = kLargestK;
 }
 
+// k and e of a finite non-zero |x|: NearDigits, else the table, else the
+// exact path.
+inline void DigitsOf(double ax, uint64_t& k, int& e) {
+  if (NearDigits(ax, k, e)) return;  // e <= 15: nothing to keep readable
+  if (!TableDigits(ax, k, e)) ExactDigits(ax, k, e);
+  KeepReadable(k, e);
+}
+
 // Writes the text for a finite non-zero |x|; returns the length. `Wide`:
-// the 16 bytes at out may be written past the text (FixedLayout).
+// the 16 bytes at out may be written past the text (FixedLayout, for
+// 1 <= e <= 15, the same text as Layout).
 template <bool Wide>
 std::size_t FormatMagnitude(double ax, char* out) {
   uint64_t k = 0;
   int e = 0;
-  if (NearDigits(ax, k, e)) {
-    if constexpr (Wide) {
-      if (e >= 1) return FixedLayout(k, e, out);
-    }
-    return Layout(k, e, out);
+  DigitsOf(ax, k, e);
+  if constexpr (Wide) {
+    if (static_cast<unsigned>(e) - 1u < 15u) return FixedLayout(k, e, out);
   }
-  if (!TableDigits(ax, k, e)) ExactDigits(ax, k, e);
-  KeepReadable(k, e);
   return Layout(k, e, out);
 }
 
@@ -609,9 +614,8 @@ inline std::size_t PutRun(const double* v, std::size_t count, char* buf) {
     // wrap around for zero and reach the infinities' less one from there on.
     if (abits - 1 >= 0x7FF0000000000000u - 1) {
       e[i] = kZero;
-    } else if (!NearDigits(ax, k[i], e[i])) {
-      if (!TableDigits(ax, k[i], e[i])) ExactDigits(ax, k[i], e[i]);
-      KeepReadable(k[i], e[i]);
+    } else {
+      DigitsOf(ax, k[i], e[i]);
     }
   }
   char* p = buf;

@@ -37,6 +37,18 @@ struct SegmentCase {
   double wx1, wy1, wx2, wy2;  // the endpoints afterwards
 };
 
+// The prepared rule and the general rule on one segment with fixed end
+// `item`: true when both give the same result and the same endpoints, bit
+// for bit. `changed` counts the segments the prepared rule moved.
+bool SameAsGeneral(const TPreparedCurve& prepared, const TExtendCurve& curve, int item, double x1,
+                   double y1, double x2, double y2, int& changed) {
+  double a[4] = {x1, y1, x2, y2}, b[4] = {x1, y1, x2, y2};
+  const bool ra = ExtendSegment(prepared, item, a[0], a[1], a[2], a[3]);
+  const bool rb = ExtendSegmentGeneral(curve, item, b[0], b[1], b[2], b[3]);
+  changed += ra;
+  return ra == rb && std::memcmp(a, b, sizeof a) == 0;
+}
+
 // The circle of radius 10 about the origin, both choices of the fixed end.
 TEST(ExtendSegment, CircleTable) {
   const double r84 = std::sqrt(84.0), r96 = std::sqrt(96.0);
@@ -188,12 +200,8 @@ TEST(ExtendSegment, PreparedCurveGivesWhatTheGeneralRoutinesGive) {
           const double x1 = at(p[0], curve.Cx), y1 = at(p[1], curve.Cy);
           const double x2 = at(p[2], curve.Cx), y2 = at(p[3], curve.Cy);
           for (int item : {0, 1}) {
-            double a[4] = {x1, y1, x2, y2}, b[4] = {x1, y1, x2, y2};
-            const bool ra = ExtendSegment(prepared, item, a[0], a[1], a[2], a[3]);
-            const bool rb = ExtendSegmentGeneral(curve, item, b[0], b[1], b[2], b[3]);
             ++cases;
-            changed += ra;
-            if (ra != rb || std::memcmp(a, b, sizeof a) != 0) {
+            if (!SameAsGeneral(prepared, curve, item, x1, y1, x2, y2, changed)) {
               ADD_FAILURE() << std::hexfloat << "r " << r << " k " << shape.k << " tilt "
                             << shape.tilt << " c " << c << " segment " << x1 << " " << y1 << " "
                             << x2 << " " << y2 << " item " << item;
@@ -213,7 +221,7 @@ TEST(ExtendSegment, PreparedCurveGivesWhatTheGeneralRoutinesGive) {
 // turn; either way the result is the general rule's, bit for bit, for both
 // fixed ends.
 TEST(ExtendSegment, UncertainCrossingsGiveTheGeneralRulesResult) {
-  int uncertain = 0, cases = 0;
+  int uncertain = 0, cases = 0, moved = 0;
   for (double c : {0.0, 77.125, -3e6}) {
     const TExtendCurve curve{c, 2 * c, 10, 1, 0};
     const TPreparedCurve prepared = PrepareCurve(curve);
@@ -230,11 +238,8 @@ TEST(ExtendSegment, UncertainCrossingsGiveTheGeneralRulesResult) {
             uncertain += CircleCrossOwnTurn(x1 - c, y1 - 2 * c, x2 - c, y2 - 2 * c, 0, 0, 10, ix[0],
                                             ix[1], ix[2], ix[3]) < 0;
             for (int item : {0, 1}) {
-              double a[4] = {x1, y1, x2, y2}, g[4] = {x1, y1, x2, y2};
-              const bool ra = ExtendSegment(prepared, item, a[0], a[1], a[2], a[3]);
-              const bool rg = ExtendSegmentGeneral(curve, item, g[0], g[1], g[2], g[3]);
               ++cases;
-              ASSERT_TRUE(ra == rg && std::memcmp(a, g, sizeof a) == 0)
+              ASSERT_TRUE(SameAsGeneral(prepared, curve, item, x1, y1, x2, y2, moved))
                   << std::hexfloat << "c " << c << " segment " << x1 << " " << y1 << " " << x2
                   << " " << y2 << " item " << item;
             }
@@ -290,12 +295,8 @@ TEST(ExtendSegment, DecidesAtTheShortcutsEdgesAsTheGeneralRule) {
   bool ok = true;
   const auto check = [&](const TExtendCurve& c, double x1, double y1, double x2, double y2) {
     for (int item : {0, 1}) {
-      double a[4] = {x1, y1, x2, y2}, b[4] = {x1, y1, x2, y2};
-      const bool ra = ExtendSegment(c, item, a[0], a[1], a[2], a[3]);
-      const bool rb = ExtendSegmentGeneral(c, item, b[0], b[1], b[2], b[3]);
       ++cases;
-      changed += ra;
-      if (ok && (ra != rb || std::memcmp(a, b, sizeof a) != 0)) {
+      if (!SameAsGeneral(PrepareCurve(c), c, item, x1, y1, x2, y2, changed) && ok) {
         ok = false;
         ADD_FAILURE() << std::hexfloat << "curve " << c.Cx << " " << c.Cy << " " << c.R << " "
                       << c.K << " " << c.Tilt << " segment " << x1 << " " << y1 << " " << x2 << " "

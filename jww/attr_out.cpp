@@ -26,7 +26,8 @@ namespace {
   char* p = w.Out->Open(16);
   p[0] = key[0];
   p[1] = key[1];
-  w.Out->Commit(2 + (hex ? JwwHexStr(v, p + 2) : JwwIntStr(v, p + 2)));
+  // A keyword and a number end in a digit, far below the cut.
+  w.Out->CommitPlain(2 + (hex ? JwwHexStr(v, p + 2) : JwwIntStr(v, p + 2)));
 }
 
 void OutFontRecord(JwwOutList& out, std::string_view name) {

@@ -53,7 +53,13 @@ class Record {
     p_[n_++] = '"';
     return *this;
   }
-  void Out() { out_.Commit(n_); }
+  // Commits a record of keyword, numbers and integers. The longest is
+  // 2 + 9 * 23 bytes (a number's text is at most 22 bytes, as in
+  // "-1.23456789012345E-100", an integer's 11), below the 255-byte cut, and
+  // it ends in a digit: no cut and no join.
+  void Out() { out_.CommitPlain(n_); }
+  // Commits a text header, which ends in the double quote of Quote.
+  void OutQuoted() { out_.Commit(n_); }
 
  private:
   void Sep() {
@@ -160,7 +166,7 @@ void JwwOutText(int32_t kind, std::string_view text, double x, double y, double 
                 JwwOutList& out) {
   if (Tiny(dx) && Tiny(dy)) return;
   if (Blank(text)) return;
-  Record(out, TextKeyword(kind)).Nums({x, y, dx, dy}).Quote().Out();
+  Record(out, TextKeyword(kind)).Nums({x, y, dx, dy}).Quote().OutQuoted();
   JwwOut(out, text);
 }
 
@@ -170,7 +176,7 @@ void JwwOutDim(std::string_view text, double x1, double y1, double x2, double y2
   if (Tiny(tdx) && Tiny(tdy)) return;
   JwwOut(out, "msg");
   Record(out).Nums({x1, y1, x2, y2}).Out();
-  Record(out, "cs").Nums({tx, ty, tdx, tdy}).Quote().Out();
+  Record(out, "cs").Nums({tx, ty, tdx, tdy}).Quote().OutQuoted();
   if (!Blank(text)) {
     JwwOut(out, text);
     return;

@@ -82,6 +82,20 @@ class JwwOutList {
     if (n > JwwMaxEntry) n = CutOpen(n);
     Put(at_, n);
   }
+  // Commit for an entry the caller knows to be at most 255 bytes and not to
+  // end in a double quote (a record of numbers and keywords): what Commit
+  // does for such an entry, without the cut and without reading its last
+  // byte back, so that the list's next entry need not wait for this one's
+  // text. Such an entry is no join's first half: it ends in CR LF, also as
+  // the second half of a join, and the entry after it starts afresh.
+  void CommitPlain(std::size_t n) {
+    *--sizeAt_ = static_cast<char>(n);
+    joining_ = false;
+    at_[n] = '\r';
+    at_[n + 1] = '\n';
+    at_ += n + 2;
+    Counted();
+  }
   void Clear();
   // Entry i, Gone() <= i < Count() (empty otherwise). Walks the list: meant
   // for tests and tools.
@@ -123,7 +137,13 @@ class JwwOutList {
     at_[n] = '\r';
     at_[n + 1] = '\n';
     at_ += n + (lineEnd ? 2 : 0);
-    if (++count_ % JwwTableStep == 1) capacity_ = count_ + JwwTableStep - 1;
+    Counted();
+  }
+  // One entry more; the capacity is the count rounded up to the growth
+  // step (count_ rises by one from 0, so passing the capacity means the
+  // next step).
+  void Counted() {
+    if (++count_ > capacity_) capacity_ += JwwTableStep;
   }
   // Makes room for an entry of kMaxOpen bytes, its line end and its length:
   // the full blocks go to the sink, or a new block is added.

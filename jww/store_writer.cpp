@@ -112,12 +112,30 @@ struct TOverrides {
 
 namespace {
 
+// The polyline bracket after line entry i of the read order: it stays open
+// only for a next entry that is a line of the same polyline.
+[[gnu::noinline]] void ClosePl(int32_t i, int32_t& PlOpen, TJwwWriter& w) {
+  const TJwwStore& s = Jww;
+  if (i >= 0 && i + 1 < s.RefCount) {
+    const TJwwEntRef next = s.Refs[i + 1];
+    if (next.Kind == JwwKindLine && InTable(next.Index, s.LineCount) &&
+        s.Lines.Pl(next.Index) == PlOpen) {
+      return;
+    }
+  }
+  JwwOut(w, "#");
+  PlOpen = 0;
+}
+
 // What a line, circle or arc writes after its lg, ly, lc, lt and lw. The
-// line is `index` of the line table, entry i of the read order.
-void LineRest(int32_t index, int32_t i, int32_t& PlOpen, TJwwWriter& w) {
+// line is `index` of the line table, entry i of the read order. Inline in
+// the store writer's walk, most of whose entities are lines outside any
+// polyline and without flags: their whole cost is then the record.
+[[gnu::always_inline]] inline void LineRest(int32_t index, int32_t i, int32_t& PlOpen,
+                                            TJwwWriter& w) {
   const TJwwStore& s = Jww;
   const int32_t pl = s.Lines.Pl(index);
-  if (pl > 0 && pl != PlOpen) {
+  if (pl > 0 && pl != PlOpen) [[unlikely]] {
     JwwOut(w, "pl");
     PlOpen = pl;
   }
@@ -126,18 +144,8 @@ void LineRest(int32_t index, int32_t i, int32_t& PlOpen, TJwwWriter& w) {
     const TJwwLineEnds& e = s.Lines.Ends(index);
     JwwOutLine(e.X1, e.Y1, e.X2, e.Y2, *w.Out);
   }
-
-  // The bracket stays open only for a next entry that is a line of the same
-  // polyline.
-  if (PlOpen > 0 && i >= 0 && i + 1 < s.RefCount) {
-    const TJwwEntRef next = s.Refs[i + 1];
-    if (next.Kind == JwwKindLine && InTable(next.Index, s.LineCount) &&
-        s.Lines.Pl(next.Index) == PlOpen) {
-      return;
-    }
-  }
-  if (PlOpen > 0) JwwOut(w, "#");
-  PlOpen = 0;
+  if (PlOpen > 0) [[unlikely]]
+    ClosePl(i, PlOpen, w);
 }
 void CircleRest(const TJwwEntCircle& e, TJwwWriter& w) {
   OutZ(e.Head.Zf, w);
@@ -319,11 +327,16 @@ struct TPen {
 
 // The lg, ly, lc, lt and lw records of a line, circle or arc, as its
 // JwwWrite... writes them, unless the pen is the one written just before.
-void OutPenOnce(TJwwWriter& w, const TOverrides& ov, const TJwwEntHead& head, TPen& pen) {
-  if (pen.Same(head)) return;
+// The comparison inline, the records out of line, so that the common case
+// saves no registers.
+[[gnu::noinline]] void OutNewPen(TJwwWriter& w, const TOverrides& ov, const TJwwEntHead& head,
+                                 TPen& pen) {
   OutLayers(w, head, ov.Lg, ov.Ly);
   OutPen(w, head, ov.Lc, ov.Lt, ov.Lw);
   pen.Set(head);
+}
+inline void OutPenOnce(TJwwWriter& w, const TOverrides& ov, const TJwwEntHead& head, TPen& pen) {
+  if (!pen.Same(head)) OutNewPen(w, ov, head, pen);
 }
 
 // Entity i of the read order.

@@ -232,8 +232,10 @@ std::size_t Layout(uint64_t k, int e, char* out) {
 #if defined(__SSE2__)
 // Per e, the bytes that FixedLayout takes from the digits (Keep: 0..e-1),
 // from the digits moved up one (Shifted: e+1..15), and the point at e.
+// Len gives the text's length from the digits' mask (see FixedLayout).
 struct alignas(16) TPointMasks {
   unsigned char Keep[16], Shifted[16], Dot[16];
+  uint32_t LenAbove, LenAt;
 };
 struct TPointMaskTable {
   TPointMasks M[16];
@@ -246,6 +248,9 @@ constexpr TPointMaskTable MakePointMasks() {
       t.M[e].Shifted[j] = j > e ? 0xFF : 0;
       t.M[e].Dot[j] = j == e ? static_cast<unsigned char>('.') : 0;
     }
+    // Bits e + 1 .. 15, and bit e - 1 (none for e = 0, which is never asked).
+    t.M[e].LenAbove = 0xFFFFu & ~((2u << e) - 1u);
+    t.M[e].LenAt = e > 0 ? 1u << (e - 1) : 0u;
   }
   return t;
 }
@@ -275,19 +280,23 @@ inline std::size_t FixedLayout(uint64_t k, int e, char* out) {
   const __m128i d = _mm_or_si128(tens, _mm_slli_epi16(ones, 8));
   const unsigned zeros =
       static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(d, _mm_setzero_si128())));
-  const int n = 32 - std::countl_zero((~zeros & 0x7FFFu) | 1u);
   const __m128i ch = _mm_or_si128(d, _mm_set1_epi8('0'));
   const TPointMasks& m = kPointMasks.M[e];
+  // The length, n + 1 when n > e, else e, from one bit scan: bit j of
+  // ~zeros << 1 is set when digit j (d_j, 1 <= j <= 16) is not zero, so its
+  // highest bit is n (d16 is always zero; the bits above 16 are dropped).
+  // Kept only above e, it gives n for n > e and nothing else; bit e - 1
+  // beside it makes the highest bit n when n > e, else e - 1: one more is
+  // the length.
+  const unsigned lenBits = ((~zeros << 1) & m.LenAbove) | m.LenAt;
+  const auto len = static_cast<std::size_t>(32 - std::countl_zero(lenBits));
   const __m128i r = _mm_or_si128(
       _mm_or_si128(_mm_and_si128(ch, _mm_load_si128(reinterpret_cast<const __m128i*>(m.Keep))),
                    _mm_and_si128(_mm_slli_si128(ch, 1),
                                  _mm_load_si128(reinterpret_cast<const __m128i*>(m.Shifted)))),
       _mm_load_si128(reinterpret_cast<const __m128i*>(m.Dot)));
   _mm_storeu_si128(reinterpret_cast<__m128i*>(out), r);
-  // n + 1 when n > e, else e, in arithmetic: integers and decimals come
-  // in no pattern that a branch could learn.
-  const int over = (e - n) >> 31;  // all ones when n > e
-  return static_cast<std::size_t>(e + ((n + 1 - e) & over));
+  return len;
 }
 #else
 inline std::size_t FixedLayout(uint64_t k, int e, char* out) {

@@ -220,8 +220,9 @@ std::size_t Layout(uint64_t k, int e, char* out) {
 // w / 10^4 for every w < 2^32), then, in 16-bit lanes, each group into two
 // 2-digit groups and each of those into two digits (floor(w * 5243 / 2^19)
 // is w / 100 for every w < 10^4, floor(u * 6554 / 2^16) is u / 10 for
-// every u < 100, and the products fit the lanes' high halves). n is one
-// past the last byte among d1..d15 that is not zero (d1 never is).
+// every u < 100 and the low half of that product gives u mod 10, and the
+// products fit the lanes' high halves). n is one past the last byte among
+// d1..d15 that is not zero (d1 never is).
 //
 // Without SSE2 the digits are the words Lo = d1..d8 and Hi = d9..d16,
 // first digit lowest, and the point goes into Lo at byte e for e < 8, into
@@ -256,6 +257,15 @@ constexpr TPointMaskTable MakePointMasks() {
 }
 constexpr TPointMaskTable kPointMasks = MakePointMasks();
 
+constexpr bool OnesFromFraction() {
+  for (uint32_t u = 0; u < 100; ++u) {
+    const uint32_t p = u * 6554u;
+    if (p >> 16 != u / 10 || ((p & 0xFFFFu) * 10u) >> 16 != u % 10) return false;
+  }
+  return true;
+}
+static_assert(OnesFromFraction(), "the tens and ones of every pair from one product");
+
 inline std::size_t FixedLayout(uint64_t k, int e, char* out) {
   const uint64_t a = k / 10000000u;          // d1..d8
   const uint64_t b = (k % 10000000u) * 10u;  // d9..d15 and the 0
@@ -275,8 +285,12 @@ inline std::size_t FixedLayout(uint64_t k, int e, char* out) {
   const __m128i ab = _mm_srli_epi16(_mm_mulhi_epu16(y, _mm_set1_epi16(5243)), 3);
   const __m128i cd = _mm_sub_epi16(y, _mm_mullo_epi16(ab, c100));
   const __m128i pairs = _mm_unpacklo_epi16(ab, cd);
-  const __m128i tens = _mm_mulhi_epu16(pairs, _mm_set1_epi16(6554));
-  const __m128i ones = _mm_sub_epi16(pairs, _mm_mullo_epi16(tens, c10));
+  // The ones from the fraction of the same product, not from the tens, so
+  // that both come at once: the low 16 bits of u * 6554 times 10, over
+  // 2^16, is u mod 10 for every u < 100 (OnesFromFraction).
+  const __m128i c6554 = _mm_set1_epi16(6554);
+  const __m128i tens = _mm_mulhi_epu16(pairs, c6554);
+  const __m128i ones = _mm_mulhi_epu16(_mm_mullo_epi16(pairs, c6554), c10);
   const __m128i d = _mm_or_si128(tens, _mm_slli_epi16(ones, 8));
   const unsigned zeros =
       static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(d, _mm_setzero_si128())));

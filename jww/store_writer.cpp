@@ -128,18 +128,18 @@ namespace {
 }
 
 // What a line, circle or arc writes after its lg, ly, lc, lt and lw. The
-// line is `index` of the line table, entry i of the read order. Inline in
+// line is `index` of the line table with `head`, entry i of the read order. Inline in
 // the store writer's walk, most of whose entities are lines outside any
 // polyline and without flags: their whole cost is then the record.
-[[gnu::always_inline]] inline void LineRest(int32_t index, int32_t i, int32_t& PlOpen,
-                                            TJwwWriter& w) {
+[[gnu::always_inline]] inline void LineRest(int32_t index, const TJwwEntHead& head, int32_t i,
+                                            int32_t& PlOpen, TJwwWriter& w) {
   const TJwwStore& s = Jww;
   const int32_t pl = s.Lines.Pl(index);
   if (pl > 0 && pl != PlOpen) [[unlikely]] {
     JwwOut(w, "pl");
     PlOpen = pl;
   }
-  OutZ(s.Lines.Head(index).Zf, w);
+  OutZ(head.Zf, w);
   if (w.Out) {
     const TJwwLineEnds& e = s.Lines.Ends(index);
     JwwOutLine(e.X1, e.Y1, e.X2, e.Y2, *w.Out);
@@ -165,7 +165,7 @@ void JwwWriteLine(int32_t index, int32_t i, int32_t& PlOpen, int32_t OvLg, int32
   const TJwwEntHead& head = s.Lines.Head(index);
   OutLayers(w, head, OvLg, OvLy);
   OutPen(w, head, OvLc, OvLt, OvLw);
-  LineRest(index, i, PlOpen, w);
+  LineRest(index, head, i, PlOpen, w);
 }
 
 void JwwWriteCircle(int32_t index, int32_t OvLg, int32_t OvLy, int32_t OvLc, int32_t OvLt,
@@ -347,8 +347,9 @@ void WriteEntity(TJwwWriter& w, const TOverrides& ov, int32_t i, int32_t& PlOpen
   switch (ref.Kind) {
     case JwwKindLine:
       if (InTable(x, s.LineCount)) {
-        OutPenOnce(w, ov, s.Lines.Head(x), pen);
-        LineRest(x, i, PlOpen, w);
+        const TJwwEntHead& head = s.Lines.Head(x);
+        OutPenOnce(w, ov, head, pen);
+        LineRest(x, head, i, PlOpen, w);
       }
       return;
     case JwwKindCircle:

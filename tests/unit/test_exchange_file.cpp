@@ -446,7 +446,8 @@ TEST_F(FileTest, WritesLargeListsAndReadsThemBack) {
 // The list holds the file's bytes as it fills. Against the file rule
 // written out here: random entries (empty, cut at 255, ending in a quote,
 // holding CR, LF and lead bytes), appended whole or written straight into
-// the list, across several blocks, give back every entry by walking and by
+// the list (committed in general or, where it applies, plain), across
+// several blocks, give back every entry by walking and by
 // index, and the same file held and streamed.
 TEST_F(FileTest, HoldsTheFileBytesOfAnyEntries) {
   std::mt19937 rng(12);
@@ -459,12 +460,20 @@ TEST_F(FileTest, HoldsTheFileBytesOfAnyEntries) {
     for (char& ch : e) ch = alphabet[rng() % alphabet.size()];
     if (rng() % 4 == 0) e += '"';
     const std::string kept = e.substr(0, JwwCutLength(e));
-    if (k % 2 == 0) {
+    // An entry that needs no cut and ends in no quote may also be
+    // committed as the records of numbers are, also after a join's first
+    // half.
+    const bool plain = e.size() <= JwwMaxEntry && (e.empty() || e.back() != '"');
+    if (k % 3 == 0) {
       JwwOut(e);
     } else {  // as the entity records write themselves
       char* at = Jww.Out.Open(e.size());
       std::copy(e.begin(), e.end(), at);
-      Jww.Out.Commit(e.size());
+      if (k % 3 == 2 && plain) {
+        Jww.Out.CommitPlain(e.size());
+      } else {
+        Jww.Out.Commit(e.size());
+      }
     }
     entries.push_back(kept);
     // The rule: CR LF after each entry, but for one that ends in a quote

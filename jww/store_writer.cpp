@@ -11,6 +11,7 @@
 // asked before entities 0, 100, 200 and so on.
 #include "store_writer.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -313,15 +314,32 @@ namespace {
 // flag only when the value or the flag asks for it, and lg's setting of ly's
 // flag comes only with an lg that emits. Its records from "pl" on are all
 // that it adds. This is most entities of a drawing.
+//
+// The five fields lie side by side in the head (Lg to Lw, 20 bytes), so the
+// pen is kept as those bytes and compared in three words with one branch.
 struct TPen {
+  static constexpr std::size_t kAt = offsetof(TJwwEntHead, Lg);
+  static_assert(offsetof(TJwwEntHead, Ly) == kAt + 4 && offsetof(TJwwEntHead, Lc) == kAt + 8 &&
+                    offsetof(TJwwEntHead, Lt) == kAt + 12 && offsetof(TJwwEntHead, Lw) == kAt + 16,
+                "lg, ly, lc, lt and lw side by side");
   bool Valid = false;
-  int32_t Lg = 0, Ly = 0, Lc = 0, Lt = 0, Lw = 0;
+  uint64_t A = 0, B = 0;  // Lg Ly, Lc Lt
+  uint32_t C = 0;         // Lw
   bool Same(const TJwwEntHead& h) const {
-    return Valid && h.Lg == Lg && h.Ly == Ly && h.Lc == Lc && h.Lt == Lt && h.Lw == Lw;
+    uint64_t a, b;
+    uint32_t c;
+    const char* p = reinterpret_cast<const char*>(&h) + kAt;
+    std::memcpy(&a, p, 8);
+    std::memcpy(&b, p + 8, 8);
+    std::memcpy(&c, p + 16, 4);
+    return Valid && ((a ^ A) | (b ^ B) | (c ^ C)) == 0;
   }
   void Set(const TJwwEntHead& h) {
+    const char* p = reinterpret_cast<const char*>(&h) + kAt;
     Valid = true;
-    Lg = h.Lg, Ly = h.Ly, Lc = h.Lc, Lt = h.Lt, Lw = h.Lw;
+    std::memcpy(&A, p, 8);
+    std::memcpy(&B, p + 8, 8);
+    std::memcpy(&C, p + 16, 4);
   }
 };
 
@@ -428,11 +446,16 @@ void JwwWriteAll(int32_t OvLg, int32_t OvLy, int32_t OvLc, int32_t OvLt, int32_t
   int32_t PlOpen = 0;
   TPen pen;
   const int32_t total = s.RefCount;
+  int32_t untilCheck = 0;  // entities before the next check: at 0, 100, 200, ...
   for (int32_t i = 0; i < total; ++i) {
-    if (i % 100 == 0 && StopAt(i, total, Progress, Keys)) {
-      JwwClearOut();
-      break;
+    if (untilCheck == 0) {
+      untilCheck = 100;
+      if (StopAt(i, total, Progress, Keys)) {
+        JwwClearOut();
+        break;
+      }
     }
+    --untilCheck;
     WriteEntity(w, ov, i, PlOpen, pen);
   }
   // The host's layer group and layer again, also after a stop.

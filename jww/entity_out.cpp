@@ -130,6 +130,14 @@ void JwwOutLine(double x1, double y1, double x2, double y2, JwwOutList& out) {
   Record(out).Nums({x1, y1, x2, y2}).Out();
 }
 
+void JwwOutLineEnds(const TJwwLineEnds& e, JwwOutList& out) {
+  if (Coincide(e.X1, e.Y1, e.X2, e.Y2)) return;
+  static_assert(sizeof(TJwwLineEnds) == 4 * sizeof(double), "the four ends side by side");
+  double v[4];
+  std::memcpy(v, &e, sizeof v);
+  Record(out).Nums(v).Out();
+}
+
 void JwwOutPl() {
   JwwOut("pl");
 }

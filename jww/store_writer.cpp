@@ -142,8 +142,7 @@ namespace {
   }
   OutZ(head.Zf, w);
   if (w.Out) {
-    const TJwwLineEnds& e = s.Lines.Ends(index);
-    JwwOutLine(e.X1, e.Y1, e.X2, e.Y2, *w.Out);
+    JwwOutLineEnds(s.Lines.Ends(index), *w.Out);
   }
   if (PlOpen > 0) [[unlikely]]
     ClosePl(i, PlOpen, w);

@@ -14,3 +14,7 @@ inline void JwwOut(JwwOutList& out, std::string_view text) {
 inline void JwwOut(TJwwWriter& w, std::string_view text) {
   if (w.Out) JwwOut(*w.Out, text);
 }
+
+// JwwOutLine of a line's stored ends, which go to the number format as they
+// lie in the line table, without passing through registers (entity_out.cpp).
+void JwwOutLineEnds(const TJwwLineEnds& e, JwwOutList& out);

@@ -128,8 +128,8 @@ namespace {
   PlOpen = 0;
 }
 
-// What a line, circle or arc writes after its lg, ly, lc, lt and lw. The
-// line is `index` of the line table with `head`, entry i of the read order. Inline in
+// What a line writes after its lg, ly, lc, lt and lw. The line is `index`
+// of the line table, with `head`, and entry i of the read order. Inline in
 // the store writer's walk, most of whose entities are lines outside any
 // polyline and without flags: their whole cost is then the record.
 [[gnu::always_inline]] inline void LineRest(int32_t index, const TJwwEntHead& head, int32_t i,

@@ -199,6 +199,141 @@ JWW_INLINE std::size_t FourDecimals(const char* const d, double (&v)[4]) {
   return i;
 }
 
+#if defined(__SSE2__)
+// Bit j: d[j] is a blank; of Quote: d[j] is a double quote, for the 64
+// bytes at d.
+struct TLineBits {
+  std::uint64_t Blank, Quote;
+};
+JWW_INLINE TLineBits Bits64(const char* const d) {
+  const __m128i blank = _mm_set1_epi8(' ');
+  const __m128i quote = _mm_set1_epi8('"');
+  TLineBits b{0, 0};
+  for (int at = 0; at < 64; at += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + at));
+    b.Blank |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, blank)))}
+               << at;
+    b.Quote |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, quote)))}
+               << at;
+  }
+  return b;
+}
+
+// The numbers of a keyword line: d[0], d[1] are the keyword and d[2] a
+// blank; the tokens after the keyword in [0, end), end < 128, are to be
+// short decimals, each ended by a blank or at `last` (the line's end, or
+// none for a text line). Returns their count and sets v, the starts s and
+// the lengths len; -1 when some token is no such number or there are more
+// than M. `blank0` is the blanks of the 64 bytes at d.
+//
+// The tokens are found at once from the blanks, as the tokenizer splits
+// the line: a token starts at a byte that is no blank after a blank (the
+// keyword's own start, byte 0, is left out). Every byte of [0, end) is then
+// a blank, the keyword's or a number's: no byte that would send the line
+// another way (a double quote, an equals sign, a control byte, a tab, 0x80
+// and above) lies there. A number that fills its token is its token's value,
+// as the tokenizer's reads give it (TokenReal). Every byte looked at lies
+// within the 128 bytes at d, readable when end > 64 (the line's n >= end and
+// JwwTokenPad bytes after it), or within 17 bytes after a start.
+template <int M>
+JWW_INLINE int KeywordNumbers(const char* const d, const std::size_t end, const std::size_t last,
+                              const std::uint64_t blank0, double (&v)[M], std::uint32_t (&s)[M],
+                              std::uint32_t (&len)[M]) {
+  const std::uint64_t in0 = end >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << end) - 1;
+  const std::uint64_t b0 = blank0 & in0;
+  std::uint64_t starts0 = ~b0 & in0 & (b0 << 1);
+  std::uint64_t starts1 = 0;
+  if (end > 64) {
+    const std::uint64_t in1 = (std::uint64_t{1} << (end - 64)) - 1;
+    const std::uint64_t b1 = Bits64(d + 64).Blank & in1;
+    starts1 = ~b1 & in1 & ((b1 << 1) | (b0 >> 63));
+  }
+  const int count = std::popcount(starts0) + std::popcount(starts1);
+  if (count > M) return -1;
+  int k = 0;
+  for (; starts0 != 0; starts0 &= starts0 - 1)
+    s[k++] = static_cast<std::uint32_t>(std::countr_zero(starts0));
+  for (; starts1 != 0; starts1 &= starts1 - 1)
+    s[k++] = static_cast<std::uint32_t>(64 + std::countr_zero(starts1));
+  bool ok = true;
+  for (int j = 0; j < count; ++j) {
+    const std::size_t l = JwwShortDecimalLength(d + s[j], v[j]);
+    const std::size_t p = s[j] + l;
+    len[j] = static_cast<std::uint32_t>(l);
+    ok &= (l != 0) & ((d[p] == ' ') | (p == last));
+  }
+  return ok ? count : -1;
+}
+
+// The commonest entity lines, read where they lie without the token list:
+// "ci", "pt", "sl" with numbers only, and a text keyword ("ch", "cs", ...)
+// with four numbers and a text after a blank and a double quote. True when
+// the line was applied. Each goes straight to its rule with the values the
+// token rule would take: no header rule takes these keywords
+// (JwwEntityKeyword), and with these token counts the rule is the one
+// below. Any other form (another count, a number that is not short, a
+// trailing blank, a line of 128 bytes or more) is left to the token path.
+bool KeywordLine(const char* const d, const std::size_t n) {
+  if (n < 4 || d[2] != ' ') return false;
+  const TLineBits bits = Bits64(d);
+  double v[8];
+  std::uint32_t s[8], len[8];
+  const char second = d[1];
+  switch (d[0]) {
+    case 'c': {
+      if (second == 'i') {  // E1: ci x y r; E2: ci and seven numbers
+        if (n >= 128 || d[n - 1] == ' ') return false;
+        const int c = KeywordNumbers(d, n, n, bits.Blank, v, s, len);
+        if (c == 3) {
+          JwwCircleValues(v);
+        } else if (c == 7) {
+          JwwArcValues(v);
+        } else {
+          return false;
+        }
+        return true;
+      }
+      // E3: "c?" x y dx dy "text: the text begins at the first double
+      // quote, which the four numbers and their blanks lead to.
+      const int32_t kind = JwwTextKind(second);
+      const std::uint64_t in = n >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
+      const std::uint64_t quotes = bits.Quote & in;
+      if (kind < 0 || quotes == 0) return false;
+      const auto q = static_cast<std::size_t>(std::countr_zero(quotes));
+      double w[4];
+      std::uint32_t ws[4], wl[4];
+      std::string_view text;
+      if (KeywordNumbers(d, q, kNone, bits.Blank, w, ws, wl) != 4 ||
+          !JwwQuotedRest(d, q + 1, n, text))
+        return false;
+      JwwTextValues(kind, w, text);
+      return true;
+    }
+    case 'p': {  // E4: pt x y; E5: pt x y factor param code
+      if (second != 't' || n >= 128 || d[n - 1] == ' ') return false;
+      const int c = KeywordNumbers(d, n, n, bits.Blank, v, s, len);
+      if (c == 2) {
+        JwwPointValues(v);
+      } else if (c == 5) {
+        JwwPointExValues(v, TextToInt(std::string_view(d + s[4], len[4])));
+      } else {
+        return false;
+      }
+      return true;
+    }
+    case 's': {  // E7 to E9: sl and two, three or four corners
+      if (second != 'l' || n >= 128 || d[n - 1] == ' ') return false;
+      const int c = KeywordNumbers(d, n, n, bits.Blank, v, s, len);
+      if (c != 4 && c != 6 && c != 8) return false;
+      JwwSolidValues(v, c / 2);
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+#endif
+
 // One line, split: the first rule that takes it.
 void ApplyRules(const TJwwTokens& t) {
   if (t.N == 1 && t.T[1].empty()) return;  // an empty line does nothing
@@ -306,6 +441,9 @@ class TBlockReader {
       JwwSegmentRecord(v[0], v[1], v[2], v[3]);
       return;
     }
+#if defined(__SSE2__)
+    if (KeywordLine(line, n)) return;
+#endif
     JwwTokenizeReals(line, n, t_);
     ApplyRules(t_);
   }

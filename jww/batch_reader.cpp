@@ -199,6 +199,8 @@ JWW_INLINE std::size_t FourDecimals(const char* const d, double (&v)[4]) {
   return i;
 }
 
+void ApplyRules(const TJwwTokens& t);
+
 #if defined(__SSE2__)
 // Bit j: d[j] is a blank; of Quote: d[j] is a double quote, for the 64
 // bytes at d.
@@ -220,7 +222,7 @@ JWW_INLINE TLineBits Bits64(const char* const d) {
 }
 
 // The numbers of a keyword line: d[0], d[1] are the keyword and d[2] a
-// blank; the tokens after the keyword in [0, end), end < 128, are to be
+// blank; the tokens after the keyword in [0, end), end <= 192, are to be
 // short decimals, each ended by a blank or at `last` (the line's end, or
 // none for a text line). Returns their count and sets v, the starts s and
 // the lengths len; -1 when some token is no such number or there are more
@@ -232,29 +234,27 @@ JWW_INLINE TLineBits Bits64(const char* const d) {
 // a blank, the keyword's or a number's: no byte that would send the line
 // another way (a double quote, an equals sign, a control byte, a tab, 0x80
 // and above) lies there. A number that fills its token is its token's value,
-// as the tokenizer's reads give it (TokenReal). Every byte looked at lies
-// within the 128 bytes at d, readable when end > 64 (the line's n >= end and
-// JwwTokenPad bytes after it), or within 17 bytes after a start.
+// as the tokenizer's reads give it (TokenReal). The bytes looked at lie
+// within 64 bytes after a start of 64 below end, readable as the line's
+// n >= end and JwwTokenPad bytes after it are, or within 17 bytes after a
+// token's start.
 template <int M>
 JWW_INLINE int KeywordNumbers(const char* const d, const std::size_t end, const std::size_t last,
                               const std::uint64_t blank0, double (&v)[M], std::uint32_t (&s)[M],
                               std::uint32_t (&len)[M]) {
-  const std::uint64_t in0 = end >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << end) - 1;
-  const std::uint64_t b0 = blank0 & in0;
-  std::uint64_t starts0 = ~b0 & in0 & (b0 << 1);
-  std::uint64_t starts1 = 0;
-  if (end > 64) {
-    const std::uint64_t in1 = (std::uint64_t{1} << (end - 64)) - 1;
-    const std::uint64_t b1 = Bits64(d + 64).Blank & in1;
-    starts1 = ~b1 & in1 & ((b1 << 1) | (b0 >> 63));
+  int count = 0;
+  std::uint64_t carry = 0;  // the keyword's start is no number's
+  for (std::size_t at = 0; at < end; at += 64) {
+    const std::uint64_t in =
+        end - at >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << (end - at)) - 1;
+    const std::uint64_t blank = (at == 0 ? blank0 : Bits64(d + at).Blank) & in;
+    for (std::uint64_t starts = ~blank & in & ((blank << 1) | carry); starts != 0;
+         starts &= starts - 1) {
+      if (count == M) return -1;
+      s[count++] = static_cast<std::uint32_t>(at + std::countr_zero(starts));
+    }
+    carry = blank >> 63;
   }
-  const int count = std::popcount(starts0) + std::popcount(starts1);
-  if (count > M) return -1;
-  int k = 0;
-  for (; starts0 != 0; starts0 &= starts0 - 1)
-    s[k++] = static_cast<std::uint32_t>(std::countr_zero(starts0));
-  for (; starts1 != 0; starts1 &= starts1 - 1)
-    s[k++] = static_cast<std::uint32_t>(64 + std::countr_zero(starts1));
   bool ok = true;
   for (int j = 0; j < count; ++j) {
     const std::size_t l = JwwShortDecimalLength(d + s[j], v[j]);
@@ -265,14 +265,32 @@ JWW_INLINE int KeywordNumbers(const char* const d, const std::size_t end, const 
   return ok ? count : -1;
 }
 
+// The first double quote in [0, n) for n < 192, or n. `quote0` is the
+// quotes of the 64 bytes at d, and the bytes up to 64 after each 64 below n
+// are readable.
+JWW_INLINE std::size_t FirstQuote(const char* const d, const std::size_t n,
+                                  const std::uint64_t quote0) {
+  std::uint64_t quotes = quote0;
+  for (std::size_t at = 0; at < n; at += 64) {
+    if (at != 0) quotes = Bits64(d + at).Quote;
+    if (quotes != 0) {
+      const std::size_t q = at + static_cast<std::size_t>(std::countr_zero(quotes));
+      return q < n ? q : n;
+    }
+  }
+  return n;
+}
+
 // The commonest entity lines, read where they lie without the token list:
-// "ci", "pt", "sl" with numbers only, and a text keyword ("ch", "cs", ...)
+// "ci", "pt", "sl", "sc", "se", "so", "sg" with numbers only, and a text keyword ("ch", "cs", ...)
 // with four numbers and a text after a blank and a double quote. True when
 // the line was applied. Each goes straight to its rule with the values the
 // token rule would take: no header rule takes these keywords
 // (JwwEntityKeyword), and with these token counts the rule is the one
 // below. Any other form (another count, a number that is not short, a
-// trailing blank, a line of 128 bytes or more) is left to the token path.
+// trailing blank, a line of kLongest bytes or more) is left to the token
+// path.
+constexpr std::size_t kLongest = 192;
 bool KeywordLine(const char* const d, const std::size_t n) {
   if (n < 4 || d[2] != ' ') return false;
   const TLineBits bits = Bits64(d);
@@ -282,7 +300,7 @@ bool KeywordLine(const char* const d, const std::size_t n) {
   switch (d[0]) {
     case 'c': {
       if (second == 'i') {  // E1: ci x y r; E2: ci and seven numbers
-        if (n >= 128 || d[n - 1] == ' ') return false;
+        if (n >= kLongest || d[n - 1] == ' ') return false;
         const int c = KeywordNumbers(d, n, n, bits.Blank, v, s, len);
         if (c == 3) {
           JwwCircleValues(v);
@@ -296,10 +314,9 @@ bool KeywordLine(const char* const d, const std::size_t n) {
       // E3: "c?" x y dx dy "text: the text begins at the first double
       // quote, which the four numbers and their blanks lead to.
       const int32_t kind = JwwTextKind(second);
-      const std::uint64_t in = n >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
-      const std::uint64_t quotes = bits.Quote & in;
-      if (kind < 0 || quotes == 0) return false;
-      const auto q = static_cast<std::size_t>(std::countr_zero(quotes));
+      if (kind < 0 || n >= kLongest) return false;
+      const std::size_t q = FirstQuote(d, n, bits.Quote);
+      if (q == n) return false;
       double w[4];
       std::uint32_t ws[4], wl[4];
       std::string_view text;
@@ -310,7 +327,7 @@ bool KeywordLine(const char* const d, const std::size_t n) {
       return true;
     }
     case 'p': {  // E4: pt x y; E5: pt x y factor param code
-      if (second != 't' || n >= 128 || d[n - 1] == ' ') return false;
+      if (second != 't' || n >= kLongest || d[n - 1] == ' ') return false;
       const int c = KeywordNumbers(d, n, n, bits.Blank, v, s, len);
       if (c == 2) {
         JwwPointValues(v);
@@ -321,16 +338,42 @@ bool KeywordLine(const char* const d, const std::size_t n) {
       }
       return true;
     }
-    case 's': {  // E7 to E9: sl and two, three or four corners
-      if (second != 'l' || n >= 128 || d[n - 1] == ' ') return false;
+    case 's': {
+      if (n >= kLongest || d[n - 1] == ' ') return false;
       const int c = KeywordNumbers(d, n, n, bits.Blank, v, s, len);
-      if (c != 4 && c != 6 && c != 8) return false;
-      JwwSolidValues(v, c / 2);
-      return true;
+      if (second == 'l') {  // E7 to E9: sl and two, three or four corners
+        if (c != 4 && c != 6 && c != 8) return false;
+        JwwSolidValues(v, c / 2);
+        return true;
+      }
+      // E10 to E13: sc, se, so, sg and eight numbers
+      return c == 8 && JwwCentredValues(second, v, std::string_view(d + s[7], len[7]));
     }
     default:
       return false;
   }
+}
+
+// A line of one word of at most 16 bytes that begins with a letter or "#"
+// and holds no blank, tab, control byte, double quote, equals sign or byte
+// from 0x80 on (an attribute or control record: "lc9", "msg", "#", ...):
+// the tokenizer makes it the one token T1 as it stands, and its real is 0
+// (TextToFloat reads no number that begins with a letter or "#"). `one`
+// holds N = 1 and empty tokens past T1, which no rule ever sets.
+bool OneWord(const char* const d, const std::size_t n, TJwwTokens& one) {
+  if (n - 1 >= 16) return false;
+  const auto c = static_cast<unsigned char>(d[0] | 0x20);
+  if (static_cast<unsigned char>(c - 'a') >= 26 && d[0] != '#') return false;
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+  // As signed bytes, a control byte, a blank and every byte from 0x80 on
+  // are below 0x21.
+  const __m128i odd = _mm_or_si128(_mm_cmplt_epi8(bytes, _mm_set1_epi8(0x21)),
+                                   _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')),
+                                                _mm_cmpeq_epi8(bytes, _mm_set1_epi8('='))));
+  if ((static_cast<unsigned>(_mm_movemask_epi8(odd)) & ((1u << n) - 1)) != 0) return false;
+  one.T[1] = std::string_view(d, n);
+  ApplyRules(one);
+  return true;
 }
 #endif
 
@@ -442,7 +485,7 @@ class TBlockReader {
       return;
     }
 #if defined(__SSE2__)
-    if (KeywordLine(line, n)) return;
+    if (KeywordLine(line, n) || OneWord(line, n, one_)) return;
 #endif
     JwwTokenizeReals(line, n, t_);
     ApplyRules(t_);
@@ -477,6 +520,11 @@ class TBlockReader {
   void* context_;
   std::unique_ptr<char[]> buf_;  // cap_ + kPad bytes
   TJwwTokens t_;
+  TJwwTokens one_ = [] {  // a line of one word (OneWord)
+    TJwwTokens t;
+    t.N = 1;
+    return t;
+  }();
 };
 
 }  // namespace

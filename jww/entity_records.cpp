@@ -39,7 +39,7 @@ void EndGroups() {
 // Copies the first 255 bytes of s into out, never splitting a two-byte
 // character.
 void AssignCut(JwwShortString& out, string_view s) {
-  out.assign(s.data(), JwwCutLength(s));
+  out.assign(s.data(), s.size() <= JwwMaxEntry ? s.size() : JwwCutLength(s));
 }
 
 // Solid corners closer than JwwSameEps on both axes are one corner.
@@ -232,34 +232,43 @@ bool SolidRecord(const TJwwTokens& t) {
 // The extended colour in force and the seven reals T2..T8 that the four
 // centred solids share.
 template <class S>
-void SevenReals(S& s, const TJwwTokens& t) {
+void SevenReals(S& s, const double* v) {
   s.LcEx = Jww.LcEx;
-  s.X = t.R[2];
-  s.Y = t.R[3];
-  s.R = t.R[4];
-  s.Flat = t.R[5];
-  s.V5 = t.R[6];
-  s.V6 = t.R[7];
-  s.V7 = t.R[8];
+  s.X = v[0];
+  s.Y = v[1];
+  s.R = v[2];
+  s.Flat = v[3];
+  s.V5 = v[4];
+  s.V6 = v[5];
+  s.V7 = v[6];
 }
 
 // "sc" and "se": seven reals and a code.
-bool ScRecord(const TJwwTokens& t, JwwTable<TJwwEntSc>& table, int32_t& count, int32_t kind) {
-  if (t.N < 9) return false;
+void ScValues(JwwTable<TJwwEntSc>& table, int32_t& count, int32_t kind, const double* v,
+              int32_t code) {
   TJwwEntSc& s = JwwNewEntity(table, count, kind);
-  SevenReals(s, t);
-  s.Code = I(t.T[9]);
+  SevenReals(s, v);
+  s.Code = code;
   EndGroups();
-  return true;
 }
 
 // "so" and "sg": eight reals, the last a second radius.
+void SoValues(JwwTable<TJwwEntSo>& table, int32_t& count, int32_t kind, const double* v) {
+  TJwwEntSo& s = JwwNewEntity(table, count, kind);
+  SevenReals(s, v);
+  s.R2 = v[7];
+  EndGroups();
+}
+
+bool ScRecord(const TJwwTokens& t, JwwTable<TJwwEntSc>& table, int32_t& count, int32_t kind) {
+  if (t.N < 9) return false;
+  ScValues(table, count, kind, t.R + 2, I(t.T[9]));
+  return true;
+}
+
 bool SoRecord(const TJwwTokens& t, JwwTable<TJwwEntSo>& table, int32_t& count, int32_t kind) {
   if (t.N < 9) return false;
-  TJwwEntSo& s = JwwNewEntity(table, count, kind);
-  SevenReals(s, t);
-  s.R2 = t.R[9];
-  EndGroups();
+  SoValues(table, count, kind, t.R + 2);
   return true;
 }
 
@@ -377,6 +386,25 @@ void JwwSolidValues(const double* v, int corners) {
     FourCorners(Corner(v, 0), Corner(v, 2), Corner(v, 4), Corner(v, 6));
   }
   EndGroups();
+}
+
+bool JwwCentredValues(char second, const double* v, string_view t9) {
+  switch (second) {
+    case 'c':
+      ScValues(Jww.Scs, Jww.ScCount, JwwKindSc, v, I(t9));
+      return true;
+    case 'e':
+      ScValues(Jww.Ses, Jww.SeCount, JwwKindSe, v, I(t9));
+      return true;
+    case 'o':
+      SoValues(Jww.Sos, Jww.SoCount, JwwKindSo, v);
+      return true;
+    case 'g':
+      SoValues(Jww.Sgs, Jww.SgCount, JwwKindSg, v);
+      return true;
+    default:
+      return false;
+  }
 }
 
 void JwwSegmentRecord(double x1, double y1, double x2, double y2) {

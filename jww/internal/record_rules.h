@@ -38,3 +38,6 @@ void JwwPointValues(const double* v);
 void JwwPointExValues(const double* v, int32_t code);
 // E7 to E9, sl with 2, 3 or 4 corners: v[0 .. 2 * corners - 1].
 void JwwSolidValues(const double* v, int corners);
+// E10 to E13, "s" and `second` (c, e, o, g) with eight numbers: v[0..7]
+// and T9, the last of them as a token. False for another second byte.
+bool JwwCentredValues(char second, const double* v, std::string_view t9);

@@ -224,9 +224,11 @@ JWW_INLINE TLineBits Bits64(const char* const d) {
 // The numbers of a keyword line: d[0], d[1] are the keyword and d[2] a
 // blank; the tokens after the keyword in [0, end), end <= 192, are to be
 // short decimals, each ended by a blank or at `last` (the line's end, or
-// none for a text line). Returns their count and sets v, the starts s and
-// the lengths len; -1 when some token is no such number or there are more
-// than M. `blank0` is the blanks of the 64 bytes at d.
+// none for a text line). Returns their count, M + 1 for more than M, and
+// sets v, the starts s and the lengths len, and `ok` to whether every token
+// is such a number. `blank0` is the blanks of the 64 bytes at d. The count
+// is known from the blanks alone, so that a branch on it need not wait for
+// the numbers.
 //
 // The tokens are found at once from the blanks, as the tokenizer splits
 // the line: a token starts at a byte that is no blank after a blank (the
@@ -241,7 +243,7 @@ JWW_INLINE TLineBits Bits64(const char* const d) {
 template <int M>
 JWW_INLINE int KeywordNumbers(const char* const d, const std::size_t end, const std::size_t last,
                               const std::uint64_t blank0, double (&v)[M], std::uint32_t (&s)[M],
-                              std::uint32_t (&len)[M]) {
+                              std::uint32_t (&len)[M], bool& ok) {
   int count = 0;
   std::uint64_t carry = 0;  // the keyword's start is no number's
   for (std::size_t at = 0; at < end; at += 64) {
@@ -250,19 +252,19 @@ JWW_INLINE int KeywordNumbers(const char* const d, const std::size_t end, const 
     const std::uint64_t blank = (at == 0 ? blank0 : Bits64(d + at).Blank) & in;
     for (std::uint64_t starts = ~blank & in & ((blank << 1) | carry); starts != 0;
          starts &= starts - 1) {
-      if (count == M) return -1;
+      if (count == M) return M + 1;
       s[count++] = static_cast<std::uint32_t>(at + std::countr_zero(starts));
     }
     carry = blank >> 63;
   }
-  bool ok = true;
+  ok = true;
   for (int j = 0; j < count; ++j) {
     const std::size_t l = JwwShortDecimalLength(d + s[j], v[j]);
     const std::size_t p = s[j] + l;
     len[j] = static_cast<std::uint32_t>(l);
     ok &= (l != 0) & ((d[p] == ' ') | (p == last));
   }
-  return ok ? count : -1;
+  return count;
 }
 
 // The first double quote in [0, n) for n < 192, or n. `quote0` is the
@@ -301,10 +303,13 @@ bool KeywordLine(const char* const d, const std::size_t n) {
     case 'c': {
       if (second == 'i') {  // E1: ci x y r; E2: ci and seven numbers
         if (n >= kLongest || d[n - 1] == ' ') return false;
-        const int c = KeywordNumbers(d, n, n, bits.Blank, v, s, len);
+        bool ok;
+        const int c = KeywordNumbers(d, n, n, bits.Blank, v, s, len, ok);
         if (c == 3) {
+          if (!ok) return false;
           JwwCircleValues(v);
         } else if (c == 7) {
+          if (!ok) return false;
           JwwArcValues(v);
         } else {
           return false;
@@ -320,7 +325,8 @@ bool KeywordLine(const char* const d, const std::size_t n) {
       double w[4];
       std::uint32_t ws[4], wl[4];
       std::string_view text;
-      if (KeywordNumbers(d, q, kNone, bits.Blank, w, ws, wl) != 4 ||
+      bool ok;
+      if (KeywordNumbers(d, q, kNone, bits.Blank, w, ws, wl, ok) != 4 || !ok ||
           !JwwQuotedRest(d, q + 1, n, text))
         return false;
       JwwTextValues(kind, w, text);
@@ -328,10 +334,13 @@ bool KeywordLine(const char* const d, const std::size_t n) {
     }
     case 'p': {  // E4: pt x y; E5: pt x y factor param code
       if (second != 't' || n >= kLongest || d[n - 1] == ' ') return false;
-      const int c = KeywordNumbers(d, n, n, bits.Blank, v, s, len);
+      bool ok;
+      const int c = KeywordNumbers(d, n, n, bits.Blank, v, s, len, ok);
       if (c == 2) {
+        if (!ok) return false;
         JwwPointValues(v);
       } else if (c == 5) {
+        if (!ok) return false;
         JwwPointExValues(v, TextToInt(std::string_view(d + s[4], len[4])));
       } else {
         return false;
@@ -340,14 +349,15 @@ bool KeywordLine(const char* const d, const std::size_t n) {
     }
     case 's': {
       if (n >= kLongest || d[n - 1] == ' ') return false;
-      const int c = KeywordNumbers(d, n, n, bits.Blank, v, s, len);
+      bool ok;
+      const int c = KeywordNumbers(d, n, n, bits.Blank, v, s, len, ok);
       if (second == 'l') {  // E7 to E9: sl and two, three or four corners
-        if (c != 4 && c != 6 && c != 8) return false;
+        if ((c != 4 && c != 6 && c != 8) || !ok) return false;
         JwwSolidValues(v, c / 2);
         return true;
       }
       // E10 to E13: sc, se, so, sg and eight numbers
-      return c == 8 && JwwCentredValues(second, v, std::string_view(d + s[7], len[7]));
+      return c == 8 && ok && JwwCentredValues(second, v, std::string_view(d + s[7], len[7]));
     }
     default:
       return false;

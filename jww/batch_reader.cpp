@@ -221,11 +221,31 @@ JWW_INLINE TLineBits Bits64(const char* const d) {
   return b;
 }
 
+// A token of a keyword line that is no short decimal (a number of 16
+// digits or more, an exponent, a plus sign, a word): the bytes from d[at]
+// up to the next blank in [at, end), which must end there at a blank or at
+// `last`. True, with v its real (TextToFloat, as the token rules read it)
+// and len its length, when it holds only bytes from 0x21 to 0x7E other than
+// a double quote and an equals sign: bytes that the tokenizer takes as they
+// are and that turn nothing off, so that it is this token there too.
+bool OtherToken(const char* const d, const std::size_t at, const std::size_t end,
+                const std::size_t last, double& v, std::uint32_t& len) {
+  std::size_t e = at;
+  for (; e < end && d[e] != ' '; ++e) {
+    const auto c = static_cast<unsigned char>(d[e]);
+    if (c < 0x21 || c > 0x7E || c == '"' || c == '=') return false;
+  }
+  if (!((e < end && d[e] == ' ') || e == last)) return false;
+  v = TextToFloat(std::string_view(d + at, e - at));
+  len = static_cast<std::uint32_t>(e - at);
+  return true;
+}
+
 // The numbers of a keyword line: d[0], d[1] are the keyword and d[2] a
 // blank; the tokens after the keyword in [0, end), end <= 192, are to be
-// short decimals, each ended by a blank or at `last` (the line's end, or
-// none for a text line). Returns their count, M + 1 for more than M, and
-// sets v, the starts s and the lengths len, and `ok` to whether every token
+// numbers, each ended by a blank or at `last` (the line's end, or none for
+// a text line): short decimals, or any token of plain bytes (OtherToken). Returns their count, M +
+// 1 for more than M, and sets v, the starts s and the lengths len, and `ok` to whether every token
 // is such a number. `blank0` is the blanks of the 64 bytes at d. The count
 // is known from the blanks alone, so that a branch on it need not wait for
 // the numbers.
@@ -233,10 +253,11 @@ JWW_INLINE TLineBits Bits64(const char* const d) {
 // The tokens are found at once from the blanks, as the tokenizer splits
 // the line: a token starts at a byte that is no blank after a blank (the
 // keyword's own start, byte 0, is left out). Every byte of [0, end) is then
-// a blank, the keyword's or a number's: no byte that would send the line
-// another way (a double quote, an equals sign, a control byte, a tab, 0x80
-// and above) lies there. A number that fills its token is its token's value,
-// as the tokenizer's reads give it (TokenReal). The bytes looked at lie
+// a blank, the keyword's or a token's of plain bytes: no byte that would
+// send the line another way (a double quote, an equals sign, a control
+// byte, a tab, 0x80 and above) lies there. A short decimal that fills its
+// token is its token's value, as the tokenizer's reads give it
+// (TokenReal). The bytes looked at lie
 // within 64 bytes after a start of 64 below end, readable as the line's
 // n >= end and JwwTokenPad bytes after it are, or within 17 bytes after a
 // token's start.
@@ -262,7 +283,8 @@ JWW_INLINE int KeywordNumbers(const char* const d, const std::size_t end, const 
     const std::size_t l = JwwShortDecimalLength(d + s[j], v[j]);
     const std::size_t p = s[j] + l;
     len[j] = static_cast<std::uint32_t>(l);
-    ok &= (l != 0) & ((d[p] == ' ') | (p == last));
+    const bool number = (l != 0) & ((d[p] == ' ') | (p == last));
+    ok &= number || OtherToken(d, s[j], end, last, v[j], len[j]);
   }
   return count;
 }
@@ -289,7 +311,7 @@ JWW_INLINE std::size_t FirstQuote(const char* const d, const std::size_t n,
 // the line was applied. Each goes straight to its rule with the values the
 // token rule would take: no header rule takes these keywords
 // (JwwEntityKeyword), and with these token counts the rule is the one
-// below. Any other form (another count, a number that is not short, a
+// below. Any other form (another count, a token with other bytes, a
 // trailing blank, a line of kLongest bytes or more) is left to the token
 // path.
 constexpr std::size_t kLongest = 192;

@@ -199,6 +199,216 @@ JWW_INLINE std::size_t FourDecimals(const char* const d, double (&v)[4]) {
   return i;
 }
 
+void ApplyRules(const TJwwTokens& t);
+
+#if defined(__SSE2__)
+// Bit j: d[j] is a blank; of Quote: d[j] is a double quote, for the 64
+// bytes at d.
+struct TLineBits {
+  std::uint64_t Blank, Quote;
+};
+JWW_INLINE TLineBits Bits64(const char* const d) {
+  const __m128i blank = _mm_set1_epi8(' ');
+  const __m128i quote = _mm_set1_epi8('"');
+  TLineBits b{0, 0};
+  for (int at = 0; at < 64; at += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + at));
+    b.Blank |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, blank)))}
+               << at;
+    b.Quote |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, quote)))}
+               << at;
+  }
+  return b;
+}
+
+// A token of a keyword line that is no short decimal (a number of 16
+// digits or more, an exponent, a plus sign, a word): the bytes from d[at]
+// up to the next blank in [at, end), which must end there at a blank or at
+// `last`. True, with v its real (TextToFloat, as the token rules read it)
+// and len its length, when it holds only bytes from 0x21 to 0x7E other than
+// a double quote and an equals sign: bytes that the tokenizer takes as they
+// are and that turn nothing off, so that it is this token there too.
+bool OtherToken(const char* const d, const std::size_t at, const std::size_t end,
+                const std::size_t last, double& v, std::uint32_t& len) {
+  std::size_t e = at;
+  for (; e < end && d[e] != ' '; ++e) {
+    const auto c = static_cast<unsigned char>(d[e]);
+    if (c < 0x21 || c > 0x7E || c == '"' || c == '=') return false;
+  }
+  if (!((e < end && d[e] == ' ') || e == last)) return false;
+  v = TextToFloat(std::string_view(d + at, e - at));
+  len = static_cast<std::uint32_t>(e - at);
+  return true;
+}
+
+// The numbers of a keyword line: d[0], d[1] are the keyword and d[2] a
+// blank; the tokens after the keyword in [0, end), end <= 192, are to be
+// numbers, each ended by a blank or at `last` (the line's end, or none for
+// a text line): short decimals, or any token of plain bytes (OtherToken). Returns their count, M +
+// 1 for more than M, and sets v, the starts s and the lengths len, and `ok` to whether every token
+// is such a number. `blank0` is the blanks of the 64 bytes at d. The count
+// is known from the blanks alone, so that a branch on it need not wait for
+// the numbers.
+//
+// The tokens are found at once from the blanks, as the tokenizer splits
+// the line: a token starts at a byte that is no blank after a blank (the
+// keyword's own start, byte 0, is left out). Every byte of [0, end) is then
+// a blank, the keyword's or a token's of plain bytes: no byte that would
+// send the line another way (a double quote, an equals sign, a control
+// byte, a tab, 0x80 and above) lies there. A short decimal that fills its
+// token is its token's value, as the tokenizer's reads give it
+// (TokenReal). The bytes looked at lie
+// within 64 bytes after a start of 64 below end, readable as the line's
+// n >= end and JwwTokenPad bytes after it are, or within 17 bytes after a
+// token's start.
+template <int M>
+JWW_INLINE int KeywordNumbers(const char* const d, const std::size_t end, const std::size_t last,
+                              const std::uint64_t blank0, double (&v)[M], std::uint32_t (&s)[M],
+                              std::uint32_t (&len)[M], bool& ok) {
+  int count = 0;
+  std::uint64_t carry = 0;  // the keyword's start is no number's
+  for (std::size_t at = 0; at < end; at += 64) {
+    const std::uint64_t in =
+        end - at >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << (end - at)) - 1;
+    const std::uint64_t blank = (at == 0 ? blank0 : Bits64(d + at).Blank) & in;
+    for (std::uint64_t starts = ~blank & in & ((blank << 1) | carry); starts != 0;
+         starts &= starts - 1) {
+      if (count == M) return M + 1;
+      s[count++] = static_cast<std::uint32_t>(at + std::countr_zero(starts));
+    }
+    carry = blank >> 63;
+  }
+  ok = true;
+  for (int j = 0; j < count; ++j) {
+    const std::size_t l = JwwShortDecimalLength(d + s[j], v[j]);
+    const std::size_t p = s[j] + l;
+    len[j] = static_cast<std::uint32_t>(l);
+    const bool number = (l != 0) & ((d[p] == ' ') | (p == last));
+    ok &= number || OtherToken(d, s[j], end, last, v[j], len[j]);
+  }
+  return count;
+}
+
+// The first double quote in [0, n) for n < 192, or n. `quote0` is the
+// quotes of the 64 bytes at d, and the bytes up to 64 after each 64 below n
+// are readable.
+JWW_INLINE std::size_t FirstQuote(const char* const d, const std::size_t n,
+                                  const std::uint64_t quote0) {
+  std::uint64_t quotes = quote0;
+  for (std::size_t at = 0; at < n; at += 64) {
+    if (at != 0) quotes = Bits64(d + at).Quote;
+    if (quotes != 0) {
+      const std::size_t q = at + static_cast<std::size_t>(std::countr_zero(quotes));
+      return q < n ? q : n;
+    }
+  }
+  return n;
+}
+
+// The commonest entity lines, read where they lie without the token list:
+// "ci", "pt", "sl", "sc", "se", "so", "sg" with numbers only, and a text keyword ("ch", "cs", ...)
+// with four numbers and a text after a blank and a double quote. True when
+// the line was applied. Each goes straight to its rule with the values the
+// token rule would take: no header rule takes these keywords
+// (JwwEntityKeyword), and with these token counts the rule is the one
+// below. Any other form (another count, a token with other bytes, a
+// trailing blank, a line of kLongest bytes or more) is left to the token
+// path.
+constexpr std::size_t kLongest = 192;
+bool KeywordLine(const char* const d, const std::size_t n) {
+  if (n < 4 || d[2] != ' ') return false;
+  const TLineBits bits = Bits64(d);
+  double v[8];
+  std::uint32_t s[8], len[8];
+  const char second = d[1];
+  switch (d[0]) {
+    case 'c': {
+      if (second == 'i') {  // E1: ci x y r; E2: ci and seven numbers
+        if (n >= kLongest || d[n - 1] == ' ') return false;
+        bool ok;
+        const int c = KeywordNumbers(d, n, n, bits.Blank, v, s, len, ok);
+        if (c == 3) {
+          if (!ok) return false;
+          JwwCircleValues(v);
+        } else if (c == 7) {
+          if (!ok) return false;
+          JwwArcValues(v);
+        } else {
+          return false;
+        }
+        return true;
+      }
+      // E3: "c?" x y dx dy "text: the text begins at the first double
+      // quote, which the four numbers and their blanks lead to.
+      const int32_t kind = JwwTextKind(second);
+      if (kind < 0 || n >= kLongest) return false;
+      const std::size_t q = FirstQuote(d, n, bits.Quote);
+      if (q == n) return false;
+      double w[4];
+      std::uint32_t ws[4], wl[4];
+      std::string_view text;
+      bool ok;
+      if (KeywordNumbers(d, q, kNone, bits.Blank, w, ws, wl, ok) != 4 || !ok ||
+          !JwwQuotedRest(d, q + 1, n, text))
+        return false;
+      JwwTextValues(kind, w, text);
+      return true;
+    }
+    case 'p': {  // E4: pt x y; E5: pt x y factor param code
+      if (second != 't' || n >= kLongest || d[n - 1] == ' ') return false;
+      bool ok;
+      const int c = KeywordNumbers(d, n, n, bits.Blank, v, s, len, ok);
+      if (c == 2) {
+        if (!ok) return false;
+        JwwPointValues(v);
+      } else if (c == 5) {
+        if (!ok) return false;
+        JwwPointExValues(v, TextToInt(std::string_view(d + s[4], len[4])));
+      } else {
+        return false;
+      }
+      return true;
+    }
+    case 's': {
+      if (n >= kLongest || d[n - 1] == ' ') return false;
+      bool ok;
+      const int c = KeywordNumbers(d, n, n, bits.Blank, v, s, len, ok);
+      if (second == 'l') {  // E7 to E9: sl and two, three or four corners
+        if ((c != 4 && c != 6 && c != 8) || !ok) return false;
+        JwwSolidValues(v, c / 2);
+        return true;
+      }
+      // E10 to E13: sc, se, so, sg and eight numbers
+      return c == 8 && ok && JwwCentredValues(second, v, std::string_view(d + s[7], len[7]));
+    }
+    default:
+      return false;
+  }
+}
+
+// A line of one word of at most 16 bytes that begins with a letter or "#"
+// and holds no blank, tab, control byte, double quote, equals sign or byte
+// from 0x80 on (an attribute or control record: "lc9", "msg", "#", ...):
+// the tokenizer makes it the one token T1 as it stands, and its real is 0
+// (TextToFloat reads no number that begins with a letter or "#"). `one`
+// holds N = 1 and empty tokens past T1, which no rule ever sets.
+bool OneWord(const char* const d, const std::size_t n, TJwwTokens& one) {
+  if (n - 1 >= 16) return false;
+  const auto c = static_cast<unsigned char>(d[0] | 0x20);
+  if (static_cast<unsigned char>(c - 'a') >= 26 && d[0] != '#') return false;
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+  // As signed bytes, a control byte, a blank and every byte from 0x80 on
+  // are below 0x21.
+  const __m128i odd = _mm_or_si128(_mm_cmplt_epi8(bytes, _mm_set1_epi8(0x21)),
+                                   _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')),
+                                                _mm_cmpeq_epi8(bytes, _mm_set1_epi8('='))));
+  if ((static_cast<unsigned>(_mm_movemask_epi8(odd)) & ((1u << n) - 1)) != 0) return false;
+  one.T[1] = std::string_view(d, n);
+  ApplyRules(one);
+  return true;
+}
+#endif
+
 // One line, split: the first rule that takes it.
 void ApplyRules(const TJwwTokens& t) {
   if (t.N == 1 && t.T[1].empty()) return;  // an empty line does nothing
@@ -306,6 +516,9 @@ class TBlockReader {
       JwwSegmentRecord(v[0], v[1], v[2], v[3]);
       return;
     }
+#if defined(__SSE2__)
+    if (KeywordLine(line, n) || OneWord(line, n, one_)) return;
+#endif
     JwwTokenizeReals(line, n, t_);
     ApplyRules(t_);
   }
@@ -339,6 +552,11 @@ class TBlockReader {
   void* context_;
   std::unique_ptr<char[]> buf_;  // cap_ + kPad bytes
   TJwwTokens t_;
+  TJwwTokens one_ = [] {  // a line of one word (OneWord)
+    TJwwTokens t;
+    t.N = 1;
+    return t;
+  }();
 };
 
 }  // namespace

@@ -39,7 +39,7 @@ void EndGroups() {
 // Copies the first 255 bytes of s into out, never splitting a two-byte
 // character.
 void AssignCut(JwwShortString& out, string_view s) {
-  out.assign(s.data(), JwwCutLength(s));
+  out.assign(s.data(), s.size() <= JwwMaxEntry ? s.size() : JwwCutLength(s));
 }
 
 // Solid corners closer than JwwSameEps on both axes are one corner.
@@ -49,8 +49,8 @@ struct TCorner {
 bool Same(TCorner a, TCorner b) {
   return std::fabs(a.X - b.X) <= JwwSameEps && std::fabs(a.Y - b.Y) <= JwwSameEps;
 }
-TCorner Corner(const TJwwTokens& t, int i) {
-  return {t.R[i], t.R[i + 1]};
+TCorner Corner(const double* v, int i) {
+  return {v[i], v[i + 1]};
 }
 
 // --- E1, E2: circles, arcs and ellipses ---------------------------------------
@@ -58,24 +58,12 @@ TCorner Corner(const TJwwTokens& t, int i) {
 bool CircleRecord(const TJwwTokens& t) {
   // E1: ci x y r
   if (t.N == 4) {
-    TJwwEntCircle& c = JwwNewEntity(Jww.Circles, Jww.CircleCount, JwwKindCircle);
-    c.X = t.R[2];
-    c.Y = t.R[3];
-    c.R = t.R[4];
-    EndGroups();
+    JwwCircleValues(t.R + 2);
     return true;
   }
   // E2: ci x y r ang1 ang2 flat tilt
   if (t.N >= 8) {
-    TJwwEntArc& a = JwwNewEntity(Jww.Arcs, Jww.ArcCount, JwwKindArc);
-    a.X = t.R[2];
-    a.Y = t.R[3];
-    a.R = t.R[4];
-    a.Ang1 = t.R[5];
-    a.Ang2 = t.R[6];
-    a.Flat = t.R[7];
-    a.Tilt = t.R[8];
-    EndGroups();
+    JwwArcValues(t.R + 2);
     return true;
   }
   return false;
@@ -115,7 +103,7 @@ int32_t TextKind(char second) {
 // Everything of a text after its head: style, position, direction, font and
 // string. A preset style 1..10 gives the size and the text colour, any other
 // style number the free size of the last "cn" record.
-void FillText(TJwwEntText& x, int32_t kind, const TJwwTokens& t) {
+void FillText(TJwwEntText& x, int32_t kind, const double* v, string_view str) {
   x.Kind = kind;
   x.Cc = Jww.Cc;
   x.Cn = Jww.Cn;
@@ -131,32 +119,19 @@ void FillText(TJwwEntText& x, int32_t kind, const TJwwTokens& t) {
     x.D = Jww.CnD;
     x.Head.Lc = Jww.CnC;
   }
-  x.X = t.R[2];
-  x.Y = t.R[3];
-  x.Dx = t.R[4];
-  x.Dy = t.R[5];
+  x.X = v[0];
+  x.Y = v[1];
+  x.Dx = v[2];
+  x.Dy = v[3];
   AssignCut(x.Font, Jww.Font);
-  // T6 is the rest of the line after the blank and double quote that follow
-  // the fourth number, blanks included.
-  AssignCut(x.Str, t.T[6]);
+  AssignCut(x.Str, str);
 }
 
 bool TextRecord(const TJwwTokens& t, int32_t kind) {
   if (t.N < 6) return false;
-  if (Jww.InMsg && kind == 2) {
-    // A "cs" record completes the dimension that "msg" opened. Its line is
-    // the last segment read since then, or the previous dimension's line
-    // when there was none: DimLine is never cleared.
-    TJwwEntDim& d = JwwNewEntity(Jww.Dims, Jww.DimCount, JwwKindDim);
-    d.Line = Jww.DimLine;
-    d.Line.Pl = 0;
-    d.Text.Head = d.Head;  // the same current attributes, Zf included
-    FillText(d.Text, 2, t);
-  } else {
-    TJwwEntText& x = JwwNewEntity(Jww.Texts, Jww.TextCount, JwwKindText);
-    FillText(x, kind, t);
-  }
-  EndGroups();
+  // T6 is the rest of the line after the blank and double quote that follow
+  // the fourth number, blanks included.
+  JwwTextValues(kind, t.R + 2, t.T[6]);
   return true;
 }
 
@@ -165,23 +140,12 @@ bool TextRecord(const TJwwTokens& t, int32_t kind) {
 bool PointRecord(const TJwwTokens& t) {
   // E4: pt x y, in the point colour
   if (t.N == 3) {
-    TJwwEntPoint& p = JwwNewEntity(Jww.Points, Jww.PointCount, JwwKindPoint);
-    p.Head.Lc = Jww.Pn;
-    p.X = t.R[2];
-    p.Y = t.R[3];
-    EndGroups();
+    JwwPointValues(t.R + 2);
     return true;
   }
   // E5: pt x y factor param code
   if (t.N >= 6) {
-    TJwwEntPointEx& p = JwwNewEntity(Jww.PointExs, Jww.PointExCount, JwwKindPointEx);
-    p.Head.Lc = Jww.Pn;
-    p.X = t.R[2];
-    p.Y = t.R[3];
-    p.Factor = t.R[4];
-    p.Param = t.R[5];
-    p.Code = I(t.T[6]);
-    EndGroups();
+    JwwPointExValues(t.R + 2, I(t.T[6]));
     return true;
   }
   return false;
@@ -252,15 +216,14 @@ void FourCorners(TCorner p1, TCorner p2, TCorner p3, TCorner p4) {
 
 bool SolidRecord(const TJwwTokens& t) {
   if (t.N == 5) {  // E7: sl, two corners
-    StoreSl2(Corner(t, 2), Corner(t, 4));
+    JwwSolidValues(t.R + 2, 2);
   } else if (t.N == 7) {  // E8: sl, three corners
-    ThreeCorners(Corner(t, 2), Corner(t, 4), Corner(t, 6));
+    JwwSolidValues(t.R + 2, 3);
   } else if (t.N >= 9) {  // E9: sl, four corners
-    FourCorners(Corner(t, 2), Corner(t, 4), Corner(t, 6), Corner(t, 8));
+    JwwSolidValues(t.R + 2, 4);
   } else {
     return false;
   }
-  EndGroups();
   return true;
 }
 
@@ -269,34 +232,43 @@ bool SolidRecord(const TJwwTokens& t) {
 // The extended colour in force and the seven reals T2..T8 that the four
 // centred solids share.
 template <class S>
-void SevenReals(S& s, const TJwwTokens& t) {
+void SevenReals(S& s, const double* v) {
   s.LcEx = Jww.LcEx;
-  s.X = t.R[2];
-  s.Y = t.R[3];
-  s.R = t.R[4];
-  s.Flat = t.R[5];
-  s.V5 = t.R[6];
-  s.V6 = t.R[7];
-  s.V7 = t.R[8];
+  s.X = v[0];
+  s.Y = v[1];
+  s.R = v[2];
+  s.Flat = v[3];
+  s.V5 = v[4];
+  s.V6 = v[5];
+  s.V7 = v[6];
 }
 
 // "sc" and "se": seven reals and a code.
-bool ScRecord(const TJwwTokens& t, JwwTable<TJwwEntSc>& table, int32_t& count, int32_t kind) {
-  if (t.N < 9) return false;
+void ScValues(JwwTable<TJwwEntSc>& table, int32_t& count, int32_t kind, const double* v,
+              int32_t code) {
   TJwwEntSc& s = JwwNewEntity(table, count, kind);
-  SevenReals(s, t);
-  s.Code = I(t.T[9]);
+  SevenReals(s, v);
+  s.Code = code;
   EndGroups();
-  return true;
 }
 
 // "so" and "sg": eight reals, the last a second radius.
+void SoValues(JwwTable<TJwwEntSo>& table, int32_t& count, int32_t kind, const double* v) {
+  TJwwEntSo& s = JwwNewEntity(table, count, kind);
+  SevenReals(s, v);
+  s.R2 = v[7];
+  EndGroups();
+}
+
+bool ScRecord(const TJwwTokens& t, JwwTable<TJwwEntSc>& table, int32_t& count, int32_t kind) {
+  if (t.N < 9) return false;
+  ScValues(table, count, kind, t.R + 2, I(t.T[9]));
+  return true;
+}
+
 bool SoRecord(const TJwwTokens& t, JwwTable<TJwwEntSo>& table, int32_t& count, int32_t kind) {
   if (t.N < 9) return false;
-  TJwwEntSo& s = JwwNewEntity(table, count, kind);
-  SevenReals(s, t);
-  s.R2 = t.R[9];
-  EndGroups();
+  SoValues(table, count, kind, t.R + 2);
   return true;
 }
 
@@ -344,6 +316,96 @@ bool KeywordRecord(const TJwwTokens& t) {
 }
 
 }  // namespace
+
+void JwwCircleValues(const double* v) {
+  TJwwEntCircle& c = JwwNewEntity(Jww.Circles, Jww.CircleCount, JwwKindCircle);
+  c.X = v[0];
+  c.Y = v[1];
+  c.R = v[2];
+  EndGroups();
+}
+
+void JwwArcValues(const double* v) {
+  TJwwEntArc& a = JwwNewEntity(Jww.Arcs, Jww.ArcCount, JwwKindArc);
+  a.X = v[0];
+  a.Y = v[1];
+  a.R = v[2];
+  a.Ang1 = v[3];
+  a.Ang2 = v[4];
+  a.Flat = v[5];
+  a.Tilt = v[6];
+  EndGroups();
+}
+
+void JwwTextValues(int32_t kind, const double* v, string_view str) {
+  if (Jww.InMsg && kind == 2) {
+    // A "cs" record completes the dimension that "msg" opened. Its line is
+    // the last segment read since then, or the previous dimension's line
+    // when there was none: DimLine is never cleared.
+    TJwwEntDim& d = JwwNewEntity(Jww.Dims, Jww.DimCount, JwwKindDim);
+    d.Line = Jww.DimLine;
+    d.Line.Pl = 0;
+    d.Text.Head = d.Head;  // the same current attributes, Zf included
+    FillText(d.Text, 2, v, str);
+  } else {
+    TJwwEntText& x = JwwNewEntity(Jww.Texts, Jww.TextCount, JwwKindText);
+    FillText(x, kind, v, str);
+  }
+  EndGroups();
+}
+
+int32_t JwwTextKind(char second) {
+  return TextKind(second);
+}
+
+void JwwPointValues(const double* v) {
+  TJwwEntPoint& p = JwwNewEntity(Jww.Points, Jww.PointCount, JwwKindPoint);
+  p.Head.Lc = Jww.Pn;
+  p.X = v[0];
+  p.Y = v[1];
+  EndGroups();
+}
+
+void JwwPointExValues(const double* v, int32_t code) {
+  TJwwEntPointEx& p = JwwNewEntity(Jww.PointExs, Jww.PointExCount, JwwKindPointEx);
+  p.Head.Lc = Jww.Pn;
+  p.X = v[0];
+  p.Y = v[1];
+  p.Factor = v[2];
+  p.Param = v[3];
+  p.Code = code;
+  EndGroups();
+}
+
+void JwwSolidValues(const double* v, int corners) {
+  if (corners == 2) {
+    StoreSl2(Corner(v, 0), Corner(v, 2));
+  } else if (corners == 3) {
+    ThreeCorners(Corner(v, 0), Corner(v, 2), Corner(v, 4));
+  } else {
+    FourCorners(Corner(v, 0), Corner(v, 2), Corner(v, 4), Corner(v, 6));
+  }
+  EndGroups();
+}
+
+bool JwwCentredValues(char second, const double* v, string_view t9) {
+  switch (second) {
+    case 'c':
+      ScValues(Jww.Scs, Jww.ScCount, JwwKindSc, v, I(t9));
+      return true;
+    case 'e':
+      ScValues(Jww.Ses, Jww.SeCount, JwwKindSe, v, I(t9));
+      return true;
+    case 'o':
+      SoValues(Jww.Sos, Jww.SoCount, JwwKindSo, v);
+      return true;
+    case 'g':
+      SoValues(Jww.Sgs, Jww.SgCount, JwwKindSg, v);
+      return true;
+    default:
+      return false;
+  }
+}
 
 void JwwSegmentRecord(double x1, double y1, double x2, double y2) {
   if (Jww.InMsg) {

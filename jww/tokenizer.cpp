@@ -95,6 +95,21 @@ std::size_t SkipWords(const unsigned char* u, std::size_t i, std::size_t n) {
 
 }  // namespace
 
+bool JwwQuotedRest(const char* const d, const std::size_t from, const std::size_t n,
+                   std::string_view& token) {
+  // The rest of the line is the token, as it stands when it holds no byte
+  // that is dropped (a control byte or 0xFE, 0xFF outside a two-byte
+  // character); a lead byte at its end is dropped.
+  std::size_t j = SkipWords<true>(reinterpret_cast<const unsigned char*>(d), from, n);
+  while (j < n) {
+    const auto c = static_cast<unsigned char>(d[j]);
+    if (c < 0x20 || c >= 0xFE) return false;
+    j += IsLead(c) ? 2 : 1;
+  }
+  token = std::string_view(d + from, n - from - (j > n ? 1 : 0));
+  return true;
+}
+
 // ---------------------------------------------------------------------------
 // Tokenizer
 
@@ -387,19 +402,11 @@ bool SplitPlainLine(const char* const d, const std::size_t n, TJwwTokens& out, i
   }
   if (count < JwwMaxTokens) {
     if (text != n) {
-      // The rest of the line is the token, as it stands when it holds no
-      // byte that is dropped (a control byte or 0xFE, 0xFF outside a
-      // two-byte character); a lead byte at its end is dropped.
-      std::size_t j = SkipWords<true>(reinterpret_cast<const unsigned char*>(d), text + 1, n);
-      while (j < n) {
-        const auto c = static_cast<unsigned char>(d[j]);
-        if (c < 0x20 || c >= 0xFE) {
-          if (count > out.N) out.N = count;  // so that the full walk clears what was set
-          return false;
-        }
-        j += IsLead(c) ? 2 : 1;
+      std::string_view token;
+      if (!JwwQuotedRest(d, text + 1, n, token)) {
+        if (count > out.N) out.N = count;  // so that the full walk clears what was set
+        return false;
       }
-      const std::string_view token(d + text + 1, n - (text + 1) - (j > n ? 1 : 0));
       ++count;
       out.T[count] = token;
       out.R[count] = RealOf(token);

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -222,6 +223,13 @@ JWW_INLINE bool JwwShortDecimalAt(const char* d, std::size_t& i, double& v) {
   i += n;
   return true;
 }
+
+// The token that the rest of a line [from, n) after a double quote at a
+// token's start is, when it holds no byte that the tokenizer drops (a
+// control byte, 0xFE or 0xFF outside a two-byte character): those bytes as
+// they stand, less a lead byte at the end. False for a rest with such a
+// byte. d[n] must be a control byte and d[n + 1] .. d[n + 7] readable.
+bool JwwQuotedRest(const char* d, std::size_t from, std::size_t n, std::string_view& token);
 
 // Splits the n bytes at d into tokens in place: the tokens are views of d,
 // whose bytes are moved within the line where a dropped byte leaves a gap.

@@ -394,6 +394,76 @@ TEST_F(BlockReader, SegmentLinesAroundTheirSixtyFourthByte) {
   EXPECT_GT(Jww.LineCount, 25 * 4 * 2);
 }
 
+// Entity lines that the reader reads without the token list: a keyword
+// (the common ones, the other text keywords, and some that no rule takes)
+// and 0 to 9 numbers of 0 to 20 digits, runs of blanks, a trailing blank,
+// now and then a byte that no plain number holds, lines padded past their
+// 64th, 128th and 192nd byte, texts after four numbers or another count,
+// with two-byte characters, a lead byte at the end or a dropped byte; and
+// one-word lines, among them some with a byte that the tokenizer treats
+// otherwise. Dimension and polyline brackets are mixed in, so that a "cs"
+// line also completes a dimension. The store is that of each line through
+// JwwParseLine, bit for bit.
+TEST_F(BlockReader, KeywordLinesAsTheTokenizerReadsThem) {
+  std::mt19937 rng(11);
+  const auto pick = [&](auto const& list) { return list[rng() % std::size(list)]; };
+  const auto number = [&] {
+    std::string s = rng() % 3 == 0 ? "-" : "";
+    const std::size_t len = rng() % 8 == 0 ? rng() % 21 : 1 + rng() % 15;
+    for (std::size_t k = 0; k < len; ++k) s += static_cast<char>('0' + rng() % 10);
+    if (rng() % 2 == 0) s.insert(rng() % (s.size() + 1), ".");
+    if (rng() % 40 == 0)
+      s.insert(rng() % (s.size() + 1), 1, pick(std::string("+eEx\t\"=\x82\xa0")));
+    return s;
+  };
+  const char* const kKeys[] = {"ci", "ci", "pt", "sl", "sl", "sc", "se", "so", "sg", "sx",
+                               "ch", "ch", "cs", "cv", "c2", "cq", "BL", "c",  "pts"};
+  const char* const kTexts[] = {
+      "x", "", "Hello  world \"x\"", "\x82\xa0\x82\xa2", "a\x82", "W=900 H=2000", "\xfe", "a\tb"};
+  const char* const kWords[] = {"msg",
+                                "pl",
+                                "#",
+                                "lc9",
+                                "lw2",
+                                "ly\x82",
+                                "lc=3",
+                                "z1",
+                                "lc\"5",
+                                "abcdefghijklmnop",
+                                "abcdefghijklmnopq",
+                                "lt1\x7f",
+                                "cn3",
+                                "1 2 3 4"};
+  const std::string longText(200, 'y');
+  std::string bytes;
+  for (int line = 0; line < 30000; ++line) {
+    if (rng() % 8 == 0) {
+      bytes += pick(kWords);
+    } else {
+      const std::string key = pick(kKeys);
+      const bool text = key[0] == 'c' && key != "ci";
+      const int count = text && rng() % 4 != 0 ? 4 : static_cast<int>(rng() % 10);
+      std::string l = key;
+      for (int k = 0; k < count; ++k) {
+        l += std::string(1 + (rng() % 5 == 0 ? rng() % 3 : 0), ' ');
+        if (rng() % 20 == 0) l += std::string(30 + rng() % 40, ' ');  // past 64, 128, 192 bytes
+        l += number();
+      }
+      if (text) {
+        l += rng() % 10 == 0 ? "\"" : " \"";
+        const std::string t = rng() % 20 == 0 ? longText : std::string(pick(kTexts));
+        l += t;
+      }
+      if (rng() % 30 == 0) l += ' ';
+      bytes += l;
+    }
+    bytes += rng() % 2 ? "\r\n" : "\n";
+  }
+  ExpectSameStore(Put(bytes), {7, 97, 4096}, "keyword lines");
+  EXPECT_GT(Jww.CircleCount + Jww.ArcCount, 1000);
+  EXPECT_GT(Jww.TextCount + Jww.DimCount, 1000);
+}
+
 TEST_F(BlockReader, SubstituteByteEndsTheFile) {
   const std::string before = MixedFile(300, 3);
   const fs::path p = Put(before + "1 2 3 4\n5 6 \x1a" + "7 8\n" + MixedFile(300, 4));

@@ -145,14 +145,10 @@ static_assert(kAngleBox > kWideAtanError + 0x1p-63L, "the box must hold the libr
 // double is monotone, so where both ends round to one double, not a zero
 // (a result in the double's subnormal range or below), the library's angle
 // rounds to it too, and the rest of VecAngle (+2pi for a negative angle) is
-// the same step on the same double.
-inline bool CertainVecAngle(double dx, double dy, double& h) {
-  if (std::fabs(dx) < kZeroVector && std::fabs(dy) < kZeroVector) {
-    h = 0;
-    return true;
-  }
-  JwwWide a;
-  if (!WideAtan2(dy, dx, a)) return false;
+// the same step on the same double. o is the octant of (dx, dy), both
+// finite and nonzero.
+inline bool CertainAngleOf(const TWideOctant& o, double& h) {
+  const JwwWide a = WideAtan2Of(o);
   const JwwWide w = std::fabs(a) * kAngleBox;
   const double lo = ToDouble(a - w);
   if (!(lo == ToDouble(a + w) && lo != 0)) return false;
@@ -160,17 +156,40 @@ inline bool CertainVecAngle(double dx, double dy, double& h) {
   return true;
 }
 
-// What the crossing needs of the line: the angle h of P1 -> P2. With
-// kOwnTrig, from WideAtan2 where that is certain.
-template <bool kOwnTrig>
+// CertainAngleOf for any dx and dy: the zero vector's angle 0, and false
+// where WideAtan2 declines.
+inline bool CertainVecAngle(double dx, double dy, double& h) {
+  if (std::fabs(dx) < kZeroVector && std::fabs(dy) < kZeroVector) {
+    h = 0;
+    return true;
+  }
+  TWideOctant o;
+  if (dx == 0 || dy == 0 || !WideOctantOf(dy, dx, o)) return false;
+  return CertainAngleOf(o, h);
+}
+
+// What the crossing needs of the line: the angle h of P1 -> P2, VecAngle's.
 inline double LineAngle(double x1, double y1, double x2, double y2) {
   const double dx = ToDouble(static_cast<JwwWide>(x2) - x1);
   const double dy = ToDouble(static_cast<JwwWide>(y2) - y1);
-  if constexpr (kOwnTrig) {
-    double h;
-    if (CertainVecAngle(dx, dy, h)) return h;
-  }
   return VecAngle(dx, dy);
+}
+
+// The same angle h with our own turn of it: from CertainAngleOf where that
+// is certain, else VecAngle's, and the turn from WideTurnOf. False, with h
+// VecAngle's and the turn untouched, where the direction has no octant or
+// is shorter than VecAngle's zero vector (whose angle is 0).
+inline bool LineAngleOwnTurn(double x1, double y1, double x2, double y2, double& h, TTurn& turn) {
+  const double dx = ToDouble(static_cast<JwwWide>(x2) - x1);
+  const double dy = ToDouble(static_cast<JwwWide>(y2) - y1);
+  TWideOctant o;
+  if ((std::fabs(dx) < kZeroVector && std::fabs(dy) < kZeroVector) || !WideOctantOf(dy, dx, o)) {
+    h = VecAngle(dx, dy);
+    return false;
+  }
+  if (dx == 0 || dy == 0 || !CertainAngleOf(o, h)) h = VecAngle(dx, dy);
+  WideTurnOf(h, o, turn.C, turn.S);
+  return true;
 }
 
 // LineCircleCross with the line's angle h known. With kOneTurn the turn by
@@ -221,13 +240,12 @@ int MeetAlong(double h, double x1, double y1, double cx, double cy, double r, do
 // the order does not tell), that double is the library's result; a NaN
 // compares unequal and fails too.
 //
-// Delta: our values are within kWideTrigError (2.5 units of 2^-64, the
+// Delta: our values are within kWideTurnError (0.75 units of 2^-64, the
 // proven bound) of the true ones; glibc's wide cosine and sine are accurate
 // to one unit in their last place, at most 2^-64 for a value below 1 in
 // magnitude (the unit test measures 0.53 units). So the two are within
-// Delta = 3.5 units of each other (the test measures at most 2.0). The box
-// takes w = 2^-62, 4 units: half a unit (an eighth of the box) beyond
-// Delta, for the estimates in the error analysis. Rounding the corners
+// Delta = 1.75 units of each other. The box takes w = 2^-63, 2 units: a
+// quarter of a unit beyond Delta, for the estimates in the error analysis. Rounding the corners
 // p +- w to the wide type loses nothing: the library's value L is a wide
 // number with p - w <= L <= p + w, and a rounding to nearest is monotone
 // and leaves L itself unchanged, so the rounded corners still hold L.
@@ -236,8 +254,8 @@ int MeetAlong(double h, double x1, double y1, double cx, double cy, double r, do
 // four results need only their own boxes. Where any of the five is not
 // certain, the caller takes the library's turn and the ordinary path: the
 // output is the library's, bit for bit, either way.
-constexpr JwwWide kTurnBox = 0x1p-62L;
-static_assert(kTurnBox >= kWideTrigError + 0x1p-64L, "the box must hold the library's turn");
+constexpr JwwWide kTurnBox = 0x1p-63L;
+static_assert(kTurnBox >= kWideTurnError + 0x1p-64L, "the box must hold the library's turn");
 
 // The box's half width with the sign of a factor: +w where the factor is
 // >= 0 (p + w then raises p A), -w where it is below 0; picked by the sign
@@ -295,13 +313,15 @@ template <bool kOneTurn, bool kClearSign>
 int CircleMeet(double x1, double y1, double x2, double y2, double cx, double cy, double r,
                double& ix1, double& iy1, double& ix2, double& iy2) {
   constexpr bool kOwnTrig = kOneTurn && kJwwOddTrig;
-  const double h = LineAngle<kOwnTrig>(x1, y1, x2, y2);
+  double h;
   if constexpr (kOwnTrig) {
     TTurn own;
-    if (WideCosSin(h, own.C, own.S)) {
+    if (LineAngleOwnTurn(x1, y1, x2, y2, h, own)) {
       const int count = CertainMeet<kClearSign>(own, x1, y1, cx, cy, r, ix1, iy1, ix2, iy2);
       if (count >= 0) return count;
     }
+  } else {
+    h = LineAngle(x1, y1, x2, y2);
   }
   return MeetAlong<kOneTurn, kClearSign>(h, x1, y1, cx, cy, r, ix1, iy1, ix2, iy2);
 }
@@ -527,7 +547,8 @@ bool VecAngleOwnTrig(double dx, double dy, double& h) {
 int CircleCrossOwnTurn(double x1, double y1, double x2, double y2, double cx, double cy, double r,
                        double& ix1, double& iy1, double& ix2, double& iy2) {
   TTurn own;
-  if (!WideCosSin(LineAngle<true>(x1, y1, x2, y2), own.C, own.S)) return -1;
+  double h;
+  if (!LineAngleOwnTurn(x1, y1, x2, y2, h, own)) return -1;
   return CertainMeet<true>(own, x1, y1, cx, cy, r, ix1, iy1, ix2, iy2);
 }
 

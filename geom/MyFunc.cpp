@@ -277,6 +277,22 @@ inline bool CertainRound(JwwWide p, JwwWide A, JwwWide pw, JwwWide B, JwwWide q,
   return lo == hi && lo != 0;
 }
 
+// CertainRound of the two meeting points' coordinates V1 = (p t + B) + q C
+// and V2 = (p (-t) + B) + q C for t >= 0, from the products at the corners:
+// Plo = (p - w) t and Phi = (p + w) t, Qlo and Qhi the products q C at
+// q -+ qw; true with v1 and v2 set when each pair of corners rounds to one
+// double that is not a zero.
+inline bool CertainPair(JwwWide Plo, JwwWide Phi, JwwWide B, JwwWide Qlo, JwwWide Qhi, double& v1,
+                        double& v2) {
+  const double lo1 = ToDouble((Plo + B) + Qlo);
+  const double hi1 = ToDouble((Phi + B) + Qhi);
+  const double lo2 = ToDouble((-Phi + B) + Qlo);
+  const double hi2 = ToDouble((-Plo + B) + Qhi);
+  v1 = lo1;
+  v2 = lo2;
+  return lo1 == hi1 && lo1 != 0 && lo2 == hi2 && lo2 != 0;
+}
+
 // MeetAlong<true, kClearSign>(h, ...) from our own turn (c, s) of h: the
 // count, with the results written as that routine writes them, or -1 when
 // a rounding is not certain (the results are then untouched).
@@ -294,14 +310,20 @@ int CertainMeet(TTurn turn, double x1, double y1, double cx, double cy, double r
   double t, d;
   const int count = HalfChord<kClearSign>(ry, cy, r, t, d);
   if (count == 0) return 0;
-  const JwwWide tw = t;  // t >= 0: the factor t takes +w, -t takes -w
+  // The corners of a1 and a2, and of b1 and b2, share their products: with
+  // t >= 0 the factor t takes +w and -t takes -w, so a1's corners take
+  // (c -+ w) t and a2's (c +- w)(-t) = -((c +- w) t) exactly (x - (-w) is
+  // x + w, and a product's sign is symmetric), and the two share the
+  // products of d; likewise b1 and b2. The values are those of
+  // CertainRound at each corner, bit for bit.
+  const JwwWide tw = t;
   const JwwWide dw = d;
   const JwwWide toward = BoxToward(d);
   double a1, b1, a2, b2;
-  if (!CertainRound(c, tw, kTurnBox, cx, -s, dw, toward, a1) ||
-      !CertainRound(s, tw, kTurnBox, cy, c, dw, toward, b1) ||
-      !CertainRound(c, -tw, -kTurnBox, cx, -s, dw, toward, a2) ||
-      !CertainRound(s, -tw, -kTurnBox, cy, c, dw, toward, b2))
+  if (!CertainPair((c - kTurnBox) * tw, (c + kTurnBox) * tw, cx, (-s - toward) * dw,
+                   (-s + toward) * dw, a1, a2) ||
+      !CertainPair((s - kTurnBox) * tw, (s + kTurnBox) * tw, cy, (c - toward) * dw,
+                   (c + toward) * dw, b1, b2))
     return -1;
   return PutFinite(a1, b1, a2, b2, ix1, iy1, ix2, iy2) ? count : 0;
 }

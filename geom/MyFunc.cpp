@@ -240,12 +240,12 @@ int MeetAlong(double h, double x1, double y1, double cx, double cy, double r, do
 // the order does not tell), that double is the library's result; a NaN
 // compares unequal and fails too.
 //
-// Delta: our values are within kWideTurnError (0.75 units of 2^-64, the
+// Delta: our values are within kWideTurnError (0.5625 units of 2^-64, the
 // proven bound) of the true ones; glibc's wide cosine and sine are accurate
 // to one unit in their last place, at most 2^-64 for a value below 1 in
 // magnitude (the unit test measures 0.53 units). So the two are within
-// Delta = 1.75 units of each other. The box takes w = 2^-63, 2 units: a
-// quarter of a unit beyond Delta, for the estimates in the error analysis. Rounding the corners
+// Delta = 1.5625 units of each other. The box takes w = 1.625 units: a
+// sixteenth of a unit beyond Delta. Rounding the corners
 // p +- w to the wide type loses nothing: the library's value L is a wide
 // number with p - w <= L <= p + w, and a rounding to nearest is monotone
 // and leaves L itself unchanged, so the rounded corners still hold L.
@@ -254,7 +254,7 @@ int MeetAlong(double h, double x1, double y1, double cx, double cy, double r, do
 // four results need only their own boxes. Where any of the five is not
 // certain, the caller takes the library's turn and the ordinary path: the
 // output is the library's, bit for bit, either way.
-constexpr JwwWide kTurnBox = 0x1p-63L;
+constexpr JwwWide kTurnBox = 0x1.ap-64L;
 static_assert(kTurnBox >= kWideTurnError + 0x1p-64L, "the box must hold the library's turn");
 
 // The box's half width with the sign of a factor: +w where the factor is

@@ -319,9 +319,9 @@ inline bool WideAtan2(double y, double x, JwwWide& a) {
 }
 
 // A bound on the distance of WideTurnOf's cosine and sine from the true
-// values: 0.75 units of 2^-64 (the analysis below gives 0.56). The segment
-// rule's certificate (CertainMeet) rests on it.
-inline constexpr JwwWide kWideTurnError = 0x1.8p-65L;
+// values: 0.5625 units of 2^-64 (the analysis below gives 0.553). The
+// segment rule's certificate (CertainMeet) rests on it.
+inline constexpr JwwWide kWideTurnError = 0x1.2p-65L;
 
 // cos h and sin h for the direction angle h of (x, y) as VecAngle gives it
 // (in [0, 2pi], the library's wide atan2 rounded to double, plus 2pi where
@@ -363,9 +363,12 @@ inline constexpr JwwWide kWideTurnError = 0x1.8p-65L;
 // with (Chi, Clo), (Shi, Slo) the pairs of cos and sin of atan(k / 64)
 // (the addition formulas; taking Chi, Shi for the whole values inside costs
 // under 2^-78). The inner terms are below 2^-7.3: their products, sums and
-// the errors they carry (of e, sin e and the truncation) stay below 0.06
-// units; the final addition rounds a value of at most 1 by at most half a
-// unit, 2^-65. In all at most 0.56 units of 2^-64 for either, below
+// the errors they carry stay below 0.053 units: three roundings of at most
+// 2^-72 each (0.012), the error of sin e (e's 0.024 and its own last
+// rounding, 0.008) times a factor of at most 1 (0.032), that of 1 - cos e
+// (its truncation, 0.007) likewise, and Slo sin e left out of the products
+// (0.004). The final addition rounds a value of at most 1 by at most half a
+// unit, 2^-65. In all at most 0.553 units of 2^-64 for either, below
 // kWideTurnError; the unit test measures it against a reference of 113
 // bits.
 inline void WideTurnOf(double h, const TWideOctant& o, JwwWide& c, JwwWide& s) {

@@ -235,13 +235,16 @@ inline constexpr JwwWide kCosSinTable[65][4] = {
 }  // namespace wide_trig
 
 // The octant and the table entry of a direction (x, y): n = min(|x|, |y|),
-// m = max(|x|, |y|), k the integer nearest 64 n / m, and Index = steep +
-// 2 signbit(x) + 4 signbit(y) (steep: |y| > |x|). WideAtan2 reduces the
-// angle by them, WideTurnOf the angle's cosine and sine.
+// m = max(|x|, |y|), k the integer nearest 64 n / m, Index = steep +
+// 2 signbit(x) + 4 signbit(y) (steep: |y| > |x|), and Rest, atan(n / m) -
+// atan(k / 64) as WideAtan2 computes it (the series of atan u below).
+// WideAtan2 reduces the angle by them, WideTurnOf the angle's cosine and
+// sine.
 struct TWideOctant {
   double N = 0, M = 0;
   int K = 0;
   int Index = 0;
+  JwwWide Rest = 0;
 };
 
 // The octant of finite x and y, not both zero (zeros of either sign are
@@ -254,6 +257,13 @@ inline bool WideOctantOf(double y, double x, TWideOctant& o) {
   o.M = steep ? ay : ax;
   o.K = static_cast<int>(o.N / o.M * 64 + 0.5);
   o.Index = steep + 2 * std::signbit(x) + 4 * std::signbit(y);
+  // atan u, u = (n - c m) / (m + c n), c = k / 64 (see WideAtan2); u = 0
+  // where n is a zero.
+  const JwwWide c = static_cast<JwwWide>(o.K) * 0.015625L;
+  const JwwWide u = (o.N - c * o.M) / (o.M + c * o.N);
+  const JwwWide z = u * u;
+  const JwwWide p = (1.0L / 3 - z * (1.0L / 5)) + (z * z) * (1.0L / 7 - z * (1.0L / 9));
+  o.Rest = u - u * z * p;
   return true;
 }
 
@@ -289,13 +299,7 @@ inline bool WideOctantOf(double y, double x, TWideOctant& o) {
 // 6.2 * 2^-64 in all, under kWideAtanError (8 units).
 inline JwwWide WideAtan2Of(const TWideOctant& o) {
   using namespace wide_trig;
-  const double n = o.N, m = o.M;
-  const int k = o.K;
-  const JwwWide c = static_cast<JwwWide>(k) * 0.015625L;
-  const JwwWide u = (n - c * m) / (m + c * n);
-  const JwwWide z = u * u;
-  const JwwWide p = (1.0L / 3 - z * (1.0L / 5)) + (z * z) * (1.0L / 7 - z * (1.0L / 9));
-  const JwwWide phi = kAtanTable[k][0] + (kAtanTable[k][1] + (u - u * z * p));
+  const JwwWide phi = kAtanTable[o.K][0] + (kAtanTable[o.K][1] + o.Rest);
   // The octant in one step, (hi + sign phi) + lo from a table, without a
   // branch: phi itself as (0 + phi) + 0, pi/2 - phi, pi - phi, and
   // pi - (pi/2 - phi) as pi/2 + phi; all three negated where y < 0, which
@@ -319,7 +323,7 @@ inline bool WideAtan2(double y, double x, JwwWide& a) {
 }
 
 // A bound on the distance of WideTurnOf's cosine and sine from the true
-// values: 0.5625 units of 2^-64 (the analysis below gives 0.553). The
+// values: 0.5625 units of 2^-64 (the analysis below gives 0.558). The
 // segment rule's certificate (CertainMeet) rests on it.
 inline constexpr JwwWide kWideTurnError = 0x1.2p-65L;
 
@@ -342,35 +346,43 @@ inline constexpr JwwWide kWideTurnError = 0x1.2p-65L;
 // takes. Then cos h and sin h are (cos theta, sin theta) swapped where the
 // direction is steep and negated with the signs of x and y: exact steps.
 //
-// theta = atan(k / 64) + e, with |e| <= |atan(n / m) - atan(k / 64)| +
-// 2^-49 <= 1/128 + 2^-52 + 2^-49 < 2^-6.99 (atan's slope is at most 1; k as
-// in WideAtan2). e = ((sigma (h - Qhi) - Thi) - Tlo) - sigma Qlo, with the
-// pairs (Qhi, Qlo) of Q and (Thi, Tlo) of atan(k / 64), each within 2^-128
-// relative of its value: h - Qhi is exact (both are multiples of the
-// smaller one's unit, 2^-63 or coarser, and the difference is below 1 in
-// magnitude, so it needs at most 63 bits), sigma is +-1, and the three
-// subtractions round by at most half a unit of a value below 2^-6.9, 2^-71
-// each: e is within 0.024 units of 2^-64.
-//
-// Series on |e| < 2^-6.99, z = e^2, alternating with falling terms (the
-// truncation is below the first term left out):
-//   1 - cos e = z (1/2 - z (1/24 - z / 720))      (z^4 / 8! < 2^-71.2)
-//   sin e = e - e z (1/6 - z (1/120 - z / 5040))  (e^9 / 9! < 2^-81)
-// 1 - cos e is below 2^-14.9, so its roundings cost under 2^-75; sin e
-// rounds last by at most 2^-71 and carries e's error. Then
-//   cos theta = Chi + (Clo - (Chi (1 - cos e) + Shi sin e))
-//   sin theta = Shi + (Slo + (Chi sin e - Shi (1 - cos e)))
-// with (Chi, Clo), (Shi, Slo) the pairs of cos and sin of atan(k / 64)
-// (the addition formulas; taking Chi, Shi for the whole values inside costs
-// under 2^-78). The inner terms are below 2^-7.3: their products, sums and
-// the errors they carry stay below 0.053 units: three roundings of at most
-// 2^-72 each (0.012), the error of sin e (e's 0.024 and its own last
-// rounding, 0.008) times a factor of at most 1 (0.032), that of 1 - cos e
-// (its truncation, 0.007) likewise, and Slo sin e left out of the products
-// (0.004). The final addition rounds a value of at most 1 by at most half a
-// unit, 2^-65. In all at most 0.553 units of 2^-64 for either, below
-// kWideTurnError; the unit test measures it against a reference of 113
-// bits.
+// theta = theta0 + d with theta0 = atan(k / 64) + e, e the octant's Rest
+// taken as exact: |e| < 2^-6.99 (|u| is, see WideAtan2, and the series
+// keeps it), and theta0 is within about 2^-70 of atan(n / m), so |d| <
+// 2^-48. The two parts:
+// - cos theta0 and sin theta0 by the addition formulas,
+//     cos theta0 = Chi + Xc,  Xc = Clo - (Chi (1 - cos e) + Shi sin e)
+//     sin theta0 = Shi + Xs,  Xs = Slo + (Chi sin e - Shi (1 - cos e))
+//   with (Chi, Clo), (Shi, Slo) the pairs of cos and sin of atan(k / 64)
+//   (the table, within 2^-128 relative), and series on |e| < 2^-6.99,
+//   z = e^2, alternating with falling terms (the truncation is below the
+//   first term left out):
+//     1 - cos e = z (1/2 - z (1/24 - z / 720))      (z^4 / 8! < 2^-71.2)
+//     sin e = e - e z (1/6 - z (1/120 - z / 5040))  (e^9 / 9! < 2^-81)
+//   1 - cos e is below 2^-14.9, so its roundings cost under 2^-75; sin e
+//   rounds last by at most 2^-71 (0.008 units of 2^-64). Xc and Xs are
+//   below 2^-6.9 in magnitude: three roundings of at most 2^-72 each
+//   (0.012 units), the error of sin e times at most 1 (0.008), that of
+//   1 - cos e (its truncation, 0.007) likewise, and Slo sin e left out
+//   (0.004): each is within 0.031 units of its value. None of this waits
+//   for h.
+// - d = ((((sigma (h - Qhi) - Thi) - Tlo) - sigma Qlo) - e), with the pairs
+//   (Qhi, Qlo) of Q and (Thi, Tlo) of atan(k / 64), each within 2^-128
+//   relative of its value: h - Qhi is exact (both are multiples of the
+//   smaller one's unit, 2^-63 or coarser, and the difference is below 1 in
+//   magnitude, so it needs at most 63 bits), sigma is +-1, the next three
+//   subtractions round by at most half a unit of a value below 2^-6.9,
+//   2^-71 each, and the last by far less: d is within 0.024 units.
+// Then cos theta = cos theta0 - sin theta0 d and sin theta = sin theta0 +
+// cos theta0 d within d^2 / 2 < 2^-97, computed as
+//     cos theta = Chi + (Xc - st0 d),  sin theta = Shi + (Xs + ct0 d)
+// with ct0 = Chi + Xc and st0 = Shi + Xs rounded (within a unit: times d,
+// under 2^-110). The products and the inner sums round by at most 2^-72
+// (0.004 units), d carries its 0.024 times at most 1, and the final
+// addition rounds a value of at most 1 by at most half a unit, 2^-65. In
+// all at most 0.5 + 0.031 + 0.024 + 0.004 = 0.559 units of 2^-64 for
+// either, below kWideTurnError; the unit test measures it against a
+// reference of 113 bits.
 inline void WideTurnOf(double h, const TWideOctant& o, JwwWide& c, JwwWide& s) {
   using namespace wide_trig;
   if (h == 0) {
@@ -378,6 +390,16 @@ inline void WideTurnOf(double h, const TWideOctant& o, JwwWide& c, JwwWide& s) {
     s = h;
     return;
   }
+  // theta0's parts first: they depend on the octant alone.
+  const JwwWide e = o.Rest;
+  const JwwWide z = e * e;
+  const JwwWide cm = z * (0.5L - z * (1.0L / 24 - z * (1.0L / 720)));
+  const JwwWide se = e - e * z * (1.0L / 6 - z * (1.0L / 120 - z * (1.0L / 5040)));
+  const JwwWide* cs = kCosSinTable[o.K];
+  const JwwWide xc = cs[1] - (cs[0] * cm + cs[2] * se);
+  const JwwWide xs = cs[3] + (cs[0] * se - cs[2] * cm);
+  const JwwWide ct0 = cs[0] + xc;
+  const JwwWide st0 = cs[2] + xs;
   // Qhi, sigma, sigma Qlo by octant.
   static constexpr JwwWide kQuarter[8][3] = {
       {0, 1, 0},
@@ -391,13 +413,9 @@ inline void WideTurnOf(double h, const TWideOctant& o, JwwWide& c, JwwWide& s) {
   };
   const JwwWide* q = kQuarter[o.Index];
   const JwwWide* t = kAtanTable[o.K];
-  const JwwWide e = ((q[1] * (h - q[0]) - t[0]) - t[1]) - q[2];
-  const JwwWide z = e * e;
-  const JwwWide cm = z * (0.5L - z * (1.0L / 24 - z * (1.0L / 720)));
-  const JwwWide se = e - e * z * (1.0L / 6 - z * (1.0L / 120 - z * (1.0L / 5040)));
-  const JwwWide* cs = kCosSinTable[o.K];
-  const JwwWide ct = cs[0] + (cs[1] - (cs[0] * cm + cs[2] * se));
-  const JwwWide st = cs[2] + (cs[3] + (cs[0] * se - cs[2] * cm));
+  const JwwWide d = (((q[1] * (h - q[0]) - t[0]) - t[1]) - q[2]) - e;
+  const JwwWide ct = cs[0] + (xc - st0 * d);
+  const JwwWide st = cs[2] + (xs + ct0 * d);
   const bool steep = (o.Index & 1) != 0;
   const JwwWide cu = steep ? st : ct;
   const JwwWide su = steep ? ct : st;

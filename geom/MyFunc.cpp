@@ -266,13 +266,21 @@ inline JwwWide BoxToward(double factor) {
   return kBox[std::signbit(factor)];
 }
 
+// (P + B) + Q at a corner. Where B is zero, P + Q: P + 0 is P but for the
+// sign of a zero, and a sum that takes it, P and Q both zeros, is a zero,
+// which the certificates never keep; so the bounds they keep are the same.
+// The crossings' own centre is the origin, so their sums skip the addition.
+inline JwwWide CornerSum(JwwWide P, JwwWide B, JwwWide Q) {
+  return B == 0 ? P + Q : (P + B) + Q;
+}
+
 // V(p, q) = (p A + B) + q C at the corners (p -+ pw, q -+ qw), pw and qw
 // from BoxToward of A and C; true with v set when both round to one double
 // that is not a zero.
 inline bool CertainRound(JwwWide p, JwwWide A, JwwWide pw, JwwWide B, JwwWide q, JwwWide C,
                          JwwWide qw, double& v) {
-  const double lo = ToDouble(((p - pw) * A + B) + (q - qw) * C);
-  const double hi = ToDouble(((p + pw) * A + B) + (q + qw) * C);
+  const double lo = ToDouble(CornerSum((p - pw) * A, B, (q - qw) * C));
+  const double hi = ToDouble(CornerSum((p + pw) * A, B, (q + qw) * C));
   v = lo;
   return lo == hi && lo != 0;
 }
@@ -284,10 +292,10 @@ inline bool CertainRound(JwwWide p, JwwWide A, JwwWide pw, JwwWide B, JwwWide q,
 // double that is not a zero.
 inline bool CertainPair(JwwWide Plo, JwwWide Phi, JwwWide B, JwwWide Qlo, JwwWide Qhi, double& v1,
                         double& v2) {
-  const double lo1 = ToDouble((Plo + B) + Qlo);
-  const double hi1 = ToDouble((Phi + B) + Qhi);
-  const double lo2 = ToDouble((-Phi + B) + Qlo);
-  const double hi2 = ToDouble((-Plo + B) + Qhi);
+  const double lo1 = ToDouble(CornerSum(Plo, B, Qlo));
+  const double hi1 = ToDouble(CornerSum(Phi, B, Qhi));
+  const double lo2 = ToDouble(CornerSum(-Phi, B, Qlo));
+  const double hi2 = ToDouble(CornerSum(-Plo, B, Qhi));
   v1 = lo1;
   v2 = lo2;
   return lo1 == hi1 && lo1 != 0 && lo2 == hi2 && lo2 != 0;

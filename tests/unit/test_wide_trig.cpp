@@ -1,7 +1,7 @@
 // Our own wide atan2 and the cosine and sine of a direction's angle, against
-// a reference of 113 bits and against the C library; the direction angle and the circle crossing
-// that use them where their roundings are certain, against VecAngle and the crossing with the
-// library's turn.
+// a reference of 113 bits and against the C library; the direction angle
+// and the circle crossing that use them where their roundings are certain,
+// against VecAngle and the crossing with the library's turn.
 
 #include <gtest/gtest.h>
 #include <quadmath.h>
@@ -87,9 +87,9 @@ double Units(JwwWide a, __float128 b) {  // |a - b| in units of 2^-64
 }
 
 // The bound the crossing's certificate rests on: for the direction's angle
-// as VecAngle gives it, and the doubles next to it (away from 0), within kWideTurnError
-// of the true cosine and sine, and within kWideTurnError + 2^-64 of the
-// library's.
+// as VecAngle gives it, and the doubles next to it (away from 0), within
+// kWideTurnError of the true cosine and sine, and within kWideTurnError +
+// 2^-64 of the library's.
 TEST(WideTurnOf, StaysWithinItsBound) {
   double worstTrue = 0, worstLibrary = 0, worstAt[2] = {0, 0};
   int checked = 0;

@@ -145,14 +145,10 @@ static_assert(kAngleBox > kWideAtanError + 0x1p-63L, "the box must hold the libr
 // double is monotone, so where both ends round to one double, not a zero
 // (a result in the double's subnormal range or below), the library's angle
 // rounds to it too, and the rest of VecAngle (+2pi for a negative angle) is
-// the same step on the same double.
-inline bool CertainVecAngle(double dx, double dy, double& h) {
-  if (std::fabs(dx) < kZeroVector && std::fabs(dy) < kZeroVector) {
-    h = 0;
-    return true;
-  }
-  JwwWide a;
-  if (!WideAtan2(dy, dx, a)) return false;
+// the same step on the same double. o is the octant of (dx, dy), both
+// finite and nonzero.
+inline bool CertainAngleOf(const TWideOctant& o, double& h) {
+  const JwwWide a = WideAtan2Of(o);
   const JwwWide w = std::fabs(a) * kAngleBox;
   const double lo = ToDouble(a - w);
   if (!(lo == ToDouble(a + w) && lo != 0)) return false;
@@ -160,17 +156,40 @@ inline bool CertainVecAngle(double dx, double dy, double& h) {
   return true;
 }
 
-// What the crossing needs of the line: the angle h of P1 -> P2. With
-// kOwnTrig, from WideAtan2 where that is certain.
-template <bool kOwnTrig>
+// CertainAngleOf for any dx and dy: the zero vector's angle 0, and false
+// where WideAtan2 declines.
+inline bool CertainVecAngle(double dx, double dy, double& h) {
+  if (std::fabs(dx) < kZeroVector && std::fabs(dy) < kZeroVector) {
+    h = 0;
+    return true;
+  }
+  TWideOctant o;
+  if (dx == 0 || dy == 0 || !WideOctantOf(dy, dx, o)) return false;
+  return CertainAngleOf(o, h);
+}
+
+// What the crossing needs of the line: the angle h of P1 -> P2, VecAngle's.
 inline double LineAngle(double x1, double y1, double x2, double y2) {
   const double dx = ToDouble(static_cast<JwwWide>(x2) - x1);
   const double dy = ToDouble(static_cast<JwwWide>(y2) - y1);
-  if constexpr (kOwnTrig) {
-    double h;
-    if (CertainVecAngle(dx, dy, h)) return h;
-  }
   return VecAngle(dx, dy);
+}
+
+// The same angle h with our own turn of it: from CertainAngleOf where that
+// is certain, else VecAngle's, and the turn from WideTurnOf. False, with h
+// VecAngle's and the turn untouched, where the direction has no octant or
+// is shorter than VecAngle's zero vector (whose angle is 0).
+inline bool LineAngleOwnTurn(double x1, double y1, double x2, double y2, double& h, TTurn& turn) {
+  const double dx = ToDouble(static_cast<JwwWide>(x2) - x1);
+  const double dy = ToDouble(static_cast<JwwWide>(y2) - y1);
+  TWideOctant o;
+  if ((std::fabs(dx) < kZeroVector && std::fabs(dy) < kZeroVector) || !WideOctantOf(dy, dx, o)) {
+    h = VecAngle(dx, dy);
+    return false;
+  }
+  if (dx == 0 || dy == 0 || !CertainAngleOf(o, h)) h = VecAngle(dx, dy);
+  WideTurnOf(h, o, turn.C, turn.S);
+  return true;
 }
 
 // LineCircleCross with the line's angle h known. With kOneTurn the turn by
@@ -221,13 +240,12 @@ int MeetAlong(double h, double x1, double y1, double cx, double cy, double r, do
 // the order does not tell), that double is the library's result; a NaN
 // compares unequal and fails too.
 //
-// Delta: our values are within kWideTrigError (2.5 units of 2^-64, the
+// Delta: our values are within kWideTurnError (0.5625 units of 2^-64, the
 // proven bound) of the true ones; glibc's wide cosine and sine are accurate
 // to one unit in their last place, at most 2^-64 for a value below 1 in
 // magnitude (the unit test measures 0.53 units). So the two are within
-// Delta = 3.5 units of each other (the test measures at most 2.0). The box
-// takes w = 2^-62, 4 units: half a unit (an eighth of the box) beyond
-// Delta, for the estimates in the error analysis. Rounding the corners
+// Delta = 1.5625 units of each other. The box takes w = 1.625 units: a
+// sixteenth of a unit beyond Delta. Rounding the corners
 // p +- w to the wide type loses nothing: the library's value L is a wide
 // number with p - w <= L <= p + w, and a rounding to nearest is monotone
 // and leaves L itself unchanged, so the rounded corners still hold L.
@@ -236,8 +254,8 @@ int MeetAlong(double h, double x1, double y1, double cx, double cy, double r, do
 // four results need only their own boxes. Where any of the five is not
 // certain, the caller takes the library's turn and the ordinary path: the
 // output is the library's, bit for bit, either way.
-constexpr JwwWide kTurnBox = 0x1p-62L;
-static_assert(kTurnBox >= kWideTrigError + 0x1p-64L, "the box must hold the library's turn");
+constexpr JwwWide kTurnBox = 0x1.ap-64L;
+static_assert(kTurnBox >= kWideTurnError + 0x1p-64L, "the box must hold the library's turn");
 
 // The box's half width with the sign of a factor: +w where the factor is
 // >= 0 (p + w then raises p A), -w where it is below 0; picked by the sign
@@ -248,15 +266,39 @@ inline JwwWide BoxToward(double factor) {
   return kBox[std::signbit(factor)];
 }
 
+// (P + B) + Q at a corner. Where B is zero, P + Q: P + 0 is P but for the
+// sign of a zero, and a sum that takes it, P and Q both zeros, is a zero,
+// which the certificates never keep; so the bounds they keep are the same.
+// The crossings' own centre is the origin, so their sums skip the addition.
+inline JwwWide CornerSum(JwwWide P, JwwWide B, JwwWide Q) {
+  return B == 0 ? P + Q : (P + B) + Q;
+}
+
 // V(p, q) = (p A + B) + q C at the corners (p -+ pw, q -+ qw), pw and qw
 // from BoxToward of A and C; true with v set when both round to one double
 // that is not a zero.
 inline bool CertainRound(JwwWide p, JwwWide A, JwwWide pw, JwwWide B, JwwWide q, JwwWide C,
                          JwwWide qw, double& v) {
-  const double lo = ToDouble(((p - pw) * A + B) + (q - qw) * C);
-  const double hi = ToDouble(((p + pw) * A + B) + (q + qw) * C);
+  const double lo = ToDouble(CornerSum((p - pw) * A, B, (q - qw) * C));
+  const double hi = ToDouble(CornerSum((p + pw) * A, B, (q + qw) * C));
   v = lo;
   return lo == hi && lo != 0;
+}
+
+// CertainRound of the two meeting points' coordinates V1 = (p t + B) + q C
+// and V2 = (p (-t) + B) + q C for t >= 0, from the products at the corners:
+// Plo = (p - w) t and Phi = (p + w) t, Qlo and Qhi the products q C at
+// q -+ qw; true with v1 and v2 set when each pair of corners rounds to one
+// double that is not a zero.
+inline bool CertainPair(JwwWide Plo, JwwWide Phi, JwwWide B, JwwWide Qlo, JwwWide Qhi, double& v1,
+                        double& v2) {
+  const double lo1 = ToDouble(CornerSum(Plo, B, Qlo));
+  const double hi1 = ToDouble(CornerSum(Phi, B, Qhi));
+  const double lo2 = ToDouble(CornerSum(-Phi, B, Qlo));
+  const double hi2 = ToDouble(CornerSum(-Plo, B, Qhi));
+  v1 = lo1;
+  v2 = lo2;
+  return lo1 == hi1 && lo1 != 0 && lo2 == hi2 && lo2 != 0;
 }
 
 // MeetAlong<true, kClearSign>(h, ...) from our own turn (c, s) of h: the
@@ -276,14 +318,20 @@ int CertainMeet(TTurn turn, double x1, double y1, double cx, double cy, double r
   double t, d;
   const int count = HalfChord<kClearSign>(ry, cy, r, t, d);
   if (count == 0) return 0;
-  const JwwWide tw = t;  // t >= 0: the factor t takes +w, -t takes -w
+  // The corners of a1 and a2, and of b1 and b2, share their products: with
+  // t >= 0 the factor t takes +w and -t takes -w, so a1's corners take
+  // (c -+ w) t and a2's (c +- w)(-t) = -((c +- w) t) exactly (x - (-w) is
+  // x + w, and a product's sign is symmetric), and the two share the
+  // products of d; likewise b1 and b2. The values are those of
+  // CertainRound at each corner, bit for bit.
+  const JwwWide tw = t;
   const JwwWide dw = d;
   const JwwWide toward = BoxToward(d);
   double a1, b1, a2, b2;
-  if (!CertainRound(c, tw, kTurnBox, cx, -s, dw, toward, a1) ||
-      !CertainRound(s, tw, kTurnBox, cy, c, dw, toward, b1) ||
-      !CertainRound(c, -tw, -kTurnBox, cx, -s, dw, toward, a2) ||
-      !CertainRound(s, -tw, -kTurnBox, cy, c, dw, toward, b2))
+  if (!CertainPair((c - kTurnBox) * tw, (c + kTurnBox) * tw, cx, (-s - toward) * dw,
+                   (-s + toward) * dw, a1, a2) ||
+      !CertainPair((s - kTurnBox) * tw, (s + kTurnBox) * tw, cy, (c - toward) * dw,
+                   (c + toward) * dw, b1, b2))
     return -1;
   return PutFinite(a1, b1, a2, b2, ix1, iy1, ix2, iy2) ? count : 0;
 }
@@ -295,13 +343,15 @@ template <bool kOneTurn, bool kClearSign>
 int CircleMeet(double x1, double y1, double x2, double y2, double cx, double cy, double r,
                double& ix1, double& iy1, double& ix2, double& iy2) {
   constexpr bool kOwnTrig = kOneTurn && kJwwOddTrig;
-  const double h = LineAngle<kOwnTrig>(x1, y1, x2, y2);
+  double h;
   if constexpr (kOwnTrig) {
     TTurn own;
-    if (WideCosSin(h, own.C, own.S)) {
+    if (LineAngleOwnTurn(x1, y1, x2, y2, h, own)) {
       const int count = CertainMeet<kClearSign>(own, x1, y1, cx, cy, r, ix1, iy1, ix2, iy2);
       if (count >= 0) return count;
     }
+  } else {
+    h = LineAngle(x1, y1, x2, y2);
   }
   return MeetAlong<kOneTurn, kClearSign>(h, x1, y1, cx, cy, r, ix1, iy1, ix2, iy2);
 }
@@ -527,7 +577,8 @@ bool VecAngleOwnTrig(double dx, double dy, double& h) {
 int CircleCrossOwnTurn(double x1, double y1, double x2, double y2, double cx, double cy, double r,
                        double& ix1, double& iy1, double& ix2, double& iy2) {
   TTurn own;
-  if (!WideCosSin(LineAngle<true>(x1, y1, x2, y2), own.C, own.S)) return -1;
+  double h;
+  if (!LineAngleOwnTurn(x1, y1, x2, y2, h, own)) return -1;
   return CertainMeet<true>(own, x1, y1, cx, cy, r, ix1, iy1, ix2, iy2);
 }
 

@@ -1,7 +1,7 @@
-// Our own wide cosine, sine and atan2, against a reference of 113 bits and
-// against the C library; the direction angle and the circle crossing that
-// use them where their roundings are certain, against VecAngle and the
-// crossing with the library's turn.
+// Our own wide atan2 and the cosine and sine of a direction's angle, against
+// a reference of 113 bits and against the C library; the direction angle
+// and the circle crossing that use them where their roundings are certain,
+// against VecAngle and the crossing with the library's turn.
 
 #include <gtest/gtest.h>
 #include <quadmath.h>
@@ -16,74 +16,6 @@
 #include "geom/wide_trig.h"
 
 namespace {
-
-constexpr double kTwoPi = 6.283185307179586;  // the largest double not above 2pi
-
-// The angles a crossing turns by: uniform ones, and runs of consecutive
-// doubles around every multiple of pi/4 (where the reduction's quadrant
-// changes and |r| is largest or smallest), after 0 and below 2pi.
-template <class F>
-void ForAngles(int uniform, int around, F&& f) {
-  std::mt19937_64 rng(7);
-  std::uniform_real_distribution<double> angle(0, kTwoPi);
-  for (int i = 0; i < uniform; ++i) f(angle(rng));
-  for (int k = 0; k <= 8; ++k) {
-    double h = k * 0.78539816339744830962;
-    for (int i = 0; i < around && h > 0; ++i) h = std::nextafter(h, 0.0);
-    for (int i = 0; i < 2 * around && h <= kTwoPi; ++i, h = std::nextafter(h, 7.0)) f(h);
-  }
-  for (double h = 0x1p-1074; h < 1e-3; h *= 1.7) f(h);
-}
-
-double Units(JwwWide a, __float128 b) {  // |a - b| in units of 2^-64
-  const __float128 d = static_cast<__float128>(a) - b;
-  return static_cast<double>(d < 0 ? -d : d) * 0x1p64;
-}
-
-// The bound the crossing's certificate rests on: within kWideTrigError of
-// the true values, and within kWideTrigError + 2^-64 of the library's.
-TEST(WideCosSin, StaysWithinItsBound) {
-  double worstTrue = 0, worstLibrary = 0, worstTrueAt = 0, worstLibraryAt = 0;
-  int checked = 0, refused = 0;
-  ForAngles(1'000'000, 4000, [&](double h) {
-    JwwWide c = 5, s = 5;
-    if (!WideCosSin(h, c, s)) {
-      ++refused;
-      return;
-    }
-    const __float128 hq = h;
-    const double e = std::max(Units(c, cosq(hq)), Units(s, sinq(hq)));
-    const JwwWide w = h;
-    const double l = std::max(Units(c, std::cos(w)), Units(s, std::sin(w)));
-    if (e > worstTrue) worstTrue = e, worstTrueAt = h;
-    if (l > worstLibrary) worstLibrary = l, worstLibraryAt = h;
-    ++checked;
-  });
-  EXPECT_EQ(refused, 0);
-  EXPECT_LE(worstTrue, kWideTrigError * 0x1p64L) << std::hexfloat << worstTrueAt;
-  EXPECT_LE(worstLibrary, (kWideTrigError + 0x1p-64L) * 0x1p64L) << std::hexfloat << worstLibraryAt;
-  EXPECT_GT(checked, 1'000'000);
-  // Recorded, so that a change that loses accuracy shows before the bound.
-  RecordProperty("worst_units_true", std::to_string(worstTrue));
-  RecordProperty("worst_units_library", std::to_string(worstLibrary));
-}
-
-TEST(WideCosSin, TakesZeroExactlyAndRefusesTheRest) {
-  for (double zero : {0.0, -0.0}) {
-    JwwWide c = 5, s = 5;
-    ASSERT_TRUE(WideCosSin(zero, c, s));
-    EXPECT_EQ(c, 1);
-    EXPECT_EQ(s, 0);
-    EXPECT_EQ(std::signbit(s), std::signbit(zero));
-  }
-  for (double h : {-0x1p-1074, -1.0, std::nextafter(kTwoPi, 7.0), 7.0, HUGE_VAL, -HUGE_VAL,
-                   std::numeric_limits<double>::quiet_NaN()}) {
-    JwwWide c = 5, s = 5;
-    EXPECT_FALSE(WideCosSin(h, c, s)) << h;
-    EXPECT_EQ(c, 5);
-    EXPECT_EQ(s, 5);
-  }
-}
 
 double RelativeUnits(JwwWide a, __float128 b) {  // |a - b| / |b| in units of 2^-64
   const __float128 d = (static_cast<__float128>(a) - b) / b;
@@ -146,6 +78,80 @@ TEST(WideAtan2, RefusesZerosAndNonFiniteArguments) {
     JwwWide a = 5;
     EXPECT_FALSE(WideAtan2(arg[0], arg[1], a)) << arg[0] << " " << arg[1];
     EXPECT_EQ(a, 5);
+  }
+}
+
+double Units(JwwWide a, __float128 b) {  // |a - b| in units of 2^-64
+  const __float128 d = static_cast<__float128>(a) - b;
+  return static_cast<double>(d < 0 ? -d : d) * 0x1p64;
+}
+
+// The bound the crossing's certificate rests on: for the direction's angle
+// as VecAngle gives it, and the doubles next to it (away from 0), within
+// kWideTurnError of the true cosine and sine, and within kWideTurnError +
+// 2^-64 of the library's.
+TEST(WideTurnOf, StaysWithinItsBound) {
+  double worstTrue = 0, worstLibrary = 0, worstAt[2] = {0, 0};
+  int checked = 0;
+  ForDirections(100'000, 300, [&](double dx, double dy) {
+    TWideOctant o;
+    if (!WideOctantOf(dy, dx, o) || (std::fabs(dx) < 1e-10 && std::fabs(dy) < 1e-10)) return;
+    const double angle = VecAngle(dx, dy);  // VecAngle's zero vector above: angle 0
+    double h = angle;
+    for (int i = 0; i < 2; ++i) h = std::nextafter(h, -1.0);
+    for (int i = 0; i < 5; ++i, h = std::nextafter(h, 7.0)) {
+      if (angle == 0 && h != 0) continue;  // only the zero itself is such an angle
+      JwwWide c = 5, s = 5;
+      WideTurnOf(h, o, c, s);
+      const __float128 hq = h;
+      const double e = std::max(Units(c, cosq(hq)), Units(s, sinq(hq)));
+      const JwwWide w = h;
+      const double l = std::max(Units(c, std::cos(w)), Units(s, std::sin(w)));
+      if (e > worstTrue) worstTrue = e, worstAt[0] = dx, worstAt[1] = dy;
+      worstLibrary = std::max(worstLibrary, l);
+      ++checked;
+    }
+  });
+  EXPECT_GT(checked, 2'000'000);
+  EXPECT_LE(worstTrue, kWideTurnError * 0x1p64L)
+      << std::hexfloat << worstAt[0] << " " << worstAt[1];
+  EXPECT_LE(worstLibrary, (kWideTurnError + 0x1p-64L) * 0x1p64L);
+  // Recorded, so that a change that loses accuracy shows before the bound.
+  RecordProperty("worst_units_true", std::to_string(worstTrue));
+  RecordProperty("worst_units_library", std::to_string(worstLibrary));
+}
+
+// The axes and the zero angles: the angle VecAngle gives, -0 for a
+// direction just below the x axis, 2pi's double for one just below it, and
+// (1, h) exactly for h = +-0; and the directions WideOctantOf declines.
+TEST(WideTurnOf, TakesTheAxesAndZeroAngles) {
+  const double dirs[][2] = {{1, 0},           {1, -0.0},    {-1, 0},         {-1, -0.0},
+                            {0, 1},           {-0.0, 1},    {0, -1},         {-0.0, -1},
+                            {1e300, -5e-324}, {1, -1e-300}, {-1e300, 5e-324}};
+  for (const auto& d : dirs) {
+    TWideOctant o;
+    ASSERT_TRUE(WideOctantOf(d[1], d[0], o));
+    const double h = VecAngle(d[0], d[1]);
+    JwwWide c = 5, s = 5;
+    WideTurnOf(h, o, c, s);
+    EXPECT_LE(Units(c, cosq(static_cast<__float128>(h))), kWideTurnError * 0x1p64L)
+        << d[0] << " " << d[1];
+    EXPECT_LE(Units(s, sinq(static_cast<__float128>(h))), kWideTurnError * 0x1p64L)
+        << d[0] << " " << d[1];
+    if (h == 0) {
+      EXPECT_EQ(c, 1);
+      EXPECT_EQ(s, 0);
+      EXPECT_EQ(std::signbit(s), std::signbit(h));
+    }
+  }
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double refused[][2] = {{0, 0},   {-0.0, 0},  {HUGE_VAL, 1},
+                               {1, nan}, {nan, nan}, {1, -HUGE_VAL}};
+  for (const auto& d : refused) {
+    TWideOctant o;
+    o.K = 77;
+    EXPECT_FALSE(WideOctantOf(d[1], d[0], o)) << d[0] << " " << d[1];
+    EXPECT_EQ(o.K, 77);
   }
 }
 

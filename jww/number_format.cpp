@@ -42,7 +42,10 @@
 // JwwPutFloat and JwwPutFloats instead of JwwFloatStr: the same texts, but a
 // fixed-point text is put together without a branch and stored whole
 // (FixedLayout, whose 16 bytes may run past the text), and a record's
-// reals go through the steps above side by side before any is laid out.
+// reals go through the steps above side by side before any is laid out;
+// the runs of the entity records (JwwPutFloatsOf) take two values at a
+// time in the lanes of one register where all of them are zero or from 1
+// to 10^15 and decided by the first path (PutRunInPairs).
 // The oracle paths keep Layout alone, so a test of the writers' form
 // against them shares none of its code.
 //
@@ -241,17 +244,20 @@ struct alignas(16) TPointMasks {
 struct TPointMaskTable {
   TPointMasks M[16];
 };
+// Entry 0 is a copy of entry 1: the paired runs lay a zero out as the
+// digits of 0 with e = 0 (see PairFrames), which with e = 1 give "0".
 constexpr TPointMaskTable MakePointMasks() {
   TPointMaskTable t{};
-  for (int e = 0; e < 16; ++e) {
+  for (int i = 0; i < 16; ++i) {
+    const int e = i > 0 ? i : 1;
     for (int j = 0; j < 16; ++j) {
-      t.M[e].Keep[j] = j < e ? 0xFF : 0;
-      t.M[e].Shifted[j] = j > e ? 0xFF : 0;
-      t.M[e].Dot[j] = j == e ? static_cast<unsigned char>('.') : 0;
+      t.M[i].Keep[j] = j < e ? 0xFF : 0;
+      t.M[i].Shifted[j] = j > e ? 0xFF : 0;
+      t.M[i].Dot[j] = j == e ? static_cast<unsigned char>('.') : 0;
     }
-    // Bits e + 1 .. 15, and bit e - 1 (none for e = 0, which is never asked).
-    t.M[e].LenAbove = 0xFFFFu & ~((2u << e) - 1u);
-    t.M[e].LenAt = e > 0 ? 1u << (e - 1) : 0u;
+    // Bits e + 1 .. 15, and bit e - 1.
+    t.M[i].LenAbove = 0xFFFFu & ~((2u << e) - 1u);
+    t.M[i].LenAt = 1u << (e - 1);
   }
   return t;
 }
@@ -266,32 +272,40 @@ constexpr bool OnesFromFraction() {
 }
 static_assert(OnesFromFraction(), "the tens and ones of every pair from one product");
 
-inline std::size_t FixedLayout(uint64_t k, int e, char* out) {
-  const uint64_t a = k / 10000000u;          // d1..d8
-  const uint64_t b = (k % 10000000u) * 10u;  // d9..d15 and the 0
-  const __m128i x = _mm_set_epi64x(static_cast<long long>(b), static_cast<long long>(a));
-  const __m128i q4 =
-      _mm_srli_epi64(_mm_mul_epu32(x, _mm_set1_epi32(static_cast<int>(0xd1b71759u))), 45);
-  const __m128i r4 = _mm_sub_epi32(x, _mm_mul_epu32(q4, _mm_set1_epi32(10000)));
-  const __m128i y =
-      _mm_shuffle_epi32(_mm_or_si128(q4, _mm_slli_epi64(r4, 16)), _MM_SHUFFLE(3, 3, 2, 0));
-  // The compiler would turn the multiplications by 100 and 10 into chains
-  // of shifts and additions, four and two steps longer than one multiply;
-  // constants it cannot see keep the multiply instruction.
-  __m128i c100 = _mm_set1_epi16(100), c10 = _mm_set1_epi16(10);
+// The compiler would turn the multiplications by 100 and 10 into chains of
+// shifts and additions, four and two steps longer than one multiply;
+// constants it cannot see keep the multiply instruction.
+struct TDigitConstants {
+  __m128i C100, C10;
+  TDigitConstants() : C100(_mm_set1_epi16(100)), C10(_mm_set1_epi16(10)) {
 #if defined(__GNUC__)
-  __asm__("" : "+x"(c100), "+x"(c10));
+    __asm__("" : "+x"(C100), "+x"(C10));
 #endif
-  const __m128i ab = _mm_srli_epi16(_mm_mulhi_epu16(y, _mm_set1_epi16(5243)), 3);
-  const __m128i cd = _mm_sub_epi16(y, _mm_mullo_epi16(ab, c100));
-  const __m128i pairs = _mm_unpacklo_epi16(ab, cd);
-  // The ones from the fraction of the same product, not from the tens, so
-  // that both come at once: the low 16 bits of u * 6554 times 10, over
-  // 2^16, is u mod 10 for every u < 100 (OnesFromFraction).
+  }
+};
+
+// The 4-digit groups in the 16-bit lanes of y (the first group lowest) as
+// 2-digit groups: the tens of each group in `ab`, the ones in `cd`.
+inline void SplitGroups(__m128i y, const TDigitConstants& c, __m128i& ab, __m128i& cd) {
+  ab = _mm_srli_epi16(_mm_mulhi_epu16(y, _mm_set1_epi16(5243)), 3);
+  cd = _mm_sub_epi16(y, _mm_mullo_epi16(ab, c.C100));
+}
+
+// Eight 2-digit groups in 16-bit lanes as sixteen digit bytes (0..9), the
+// first digit lowest. The ones come from the fraction of the same product
+// as the tens, not from the tens, so that both come at once: the low 16
+// bits of u * 6554 times 10, over 2^16, is u mod 10 for every u < 100
+// (OnesFromFraction).
+inline __m128i DigitsOfPairs(__m128i pairs, const TDigitConstants& c) {
   const __m128i c6554 = _mm_set1_epi16(6554);
   const __m128i tens = _mm_mulhi_epu16(pairs, c6554);
-  const __m128i ones = _mm_mulhi_epu16(_mm_mullo_epi16(pairs, c6554), c10);
-  const __m128i d = _mm_or_si128(tens, _mm_slli_epi16(ones, 8));
+  const __m128i ones = _mm_mulhi_epu16(_mm_mullo_epi16(pairs, c6554), c.C10);
+  return _mm_or_si128(tens, _mm_slli_epi16(ones, 8));
+}
+
+// The text of the digit bytes d (d1..d16, d16 zero) with the exponent e,
+// 16 bytes stored at out; returns the text's length (see FixedLayout).
+inline std::size_t LayoutDigits(__m128i d, int e, char* out) {
   const unsigned zeros =
       static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(d, _mm_setzero_si128())));
   const __m128i ch = _mm_or_si128(d, _mm_set1_epi8('0'));
@@ -303,7 +317,8 @@ inline std::size_t FixedLayout(uint64_t k, int e, char* out) {
   // beside it makes the highest bit n when n > e, else e - 1: one more is
   // the length.
   const unsigned lenBits = ((~zeros << 1) & m.LenAbove) | m.LenAt;
-  const auto len = static_cast<std::size_t>(32 - std::countl_zero(lenBits));
+  // (lenBits is never 0; the 1 tells the compiler so.)
+  const auto len = static_cast<std::size_t>(32 - std::countl_zero(lenBits | 1u));
   const __m128i r = _mm_or_si128(
       _mm_or_si128(_mm_and_si128(ch, _mm_load_si128(reinterpret_cast<const __m128i*>(m.Keep))),
                    _mm_and_si128(_mm_slli_si128(ch, 1),
@@ -311,6 +326,21 @@ inline std::size_t FixedLayout(uint64_t k, int e, char* out) {
       _mm_load_si128(reinterpret_cast<const __m128i*>(m.Dot)));
   _mm_storeu_si128(reinterpret_cast<__m128i*>(out), r);
   return len;
+}
+
+inline std::size_t FixedLayout(uint64_t k, int e, char* out) {
+  const uint64_t a = k / 10000000u;          // d1..d8
+  const uint64_t b = (k % 10000000u) * 10u;  // d9..d15 and the 0
+  const __m128i x = _mm_set_epi64x(static_cast<long long>(b), static_cast<long long>(a));
+  const __m128i q4 =
+      _mm_srli_epi64(_mm_mul_epu32(x, _mm_set1_epi32(static_cast<int>(0xd1b71759u))), 45);
+  const __m128i r4 = _mm_sub_epi32(x, _mm_mul_epu32(q4, _mm_set1_epi32(10000)));
+  const __m128i y =
+      _mm_shuffle_epi32(_mm_or_si128(q4, _mm_slli_epi64(r4, 16)), _MM_SHUFFLE(3, 3, 2, 0));
+  const TDigitConstants c;
+  __m128i ab, cd;
+  SplitGroups(y, c, ab, cd);
+  return LayoutDigits(DigitsOfPairs(_mm_unpacklo_epi16(ab, cd), c), e, out);
 }
 #else
 inline std::size_t FixedLayout(uint64_t k, int e, char* out) {
@@ -661,6 +691,182 @@ inline std::size_t PutRun(const double* v, std::size_t count, char* buf) {
   return static_cast<std::size_t>(p - buf);
 }
 
+#if defined(__SSE2__)
+// The runs of the entity records, two values at a time in the lanes of one
+// register: the steps of NearDigits for values from 1 to 10^15 and for
+// zero, then the digits of all pairs, then the texts. Any other value in
+// the run (below 1, 10^15 or more, a subnormal, infinite or NaN, or one
+// that NearDigits leaves undecided) sends the whole run to PutRun. Why:
+// the formatting of a record is bound by how many of its steps the
+// processor holds at once, more than by their number, and two values in
+// one register make one chain of steps of about one value's length. The
+// texts are PutRun's, which the tests check value by value against the
+// general paths (and the runs of every width against one value at a time).
+//
+// The frame of each lane (PairFrames):
+//  - g = floor(b log10 2) + 1 for |x| in [2^b, 2^(b+1)), 0 <= b <= 49,
+//    from a table by the biased exponent, looked up in an integer register
+//    beside the vector steps; any other exponent (|x| below 1 or from 2^50
+//    on, zero, subnormals, the infinities and NaN) takes entry 0, whose
+//    powers are 0. For those b, 1 <= g <= 15 and |x| lies in [10^(g-1),
+//    10^(g+1)), as in NearDigits.
+//  - r = |x| * 10^(15-g); where r >= 10^15, e = g + 1 and r = |x| *
+//    10^(14-g) instead (0 for g = 15, where e would be 16), else e = g:
+//    NearDigits's e and r.
+//  - m: r + 2^52 - 2^52 rounds r to the nearest integer, ties to even (r <
+//    10^15 < 2^52, so r + 2^52 lies where the doubles are the integers).
+//    For an r that is no tie that is floor(r + 0.5), NearDigits's m; a tie,
+//    |r - m| = 0.5 (exact: m is within 0.5 of r), is what NearDigits leaves
+//    undecided, and fails here too, as does an m outside [10^14, 10^15 - 2]
+//    (tested as "not inside", so that a NaN fails). So a lane that passes
+//    has NearDigits's k = m and e, with 1 <= e <= 15, and takes FixedLayout's
+//    layout. An entry-0 value has r = 0 (NaN for an infinity) and fails.
+//  - Zero (either sign) passes as k = 0 with e = 0 and no sign: the digits
+//    of 0 laid out with e = 0, which the layout takes as e = 1, are "0".
+//
+// The digits of each lane (PairDigits), with k exact in a double (k <
+// 2^50): a = floor(k / 10^7) is the truncation of k * c with c the double
+// just above 10^-7 (c < 10^-7 + 2^-76). The exact product is at least k /
+// 10^7 >= a, and a is a double, so its rounding is at least a; it is below
+// k / 10^7 + 10^15 * 2^-76 <= a + 1 - 10^-7 + 1.33e-8, more than an ulp
+// (at most 2^-26 below 10^8) under a + 1, so its rounding is below a + 1.
+// Then b = (k - a * 10^7) * 10, exact in doubles. a and b (< 10^8) go in
+// 32-bit lanes [a0, b0, a1, b1], and both values' four 4-digit groups in
+// the 16-bit lanes of one register: FixedLayout's steps for two values.
+//
+// The frames by biased binary exponent B: entry i for B = 1022 + i, from
+// B = 1023 (|x| in [1, 2)) at entry 1 to B = 1072 (|x| in [2^49, 2^50)) at
+// entry 50, with g, 10^(15-g) and 10^(14-g) (0 at g = 15); entry 0, for
+// every other B, holds zeros.
+struct TPairFrameTable {
+  double Scale[51], ScaleUp[51];
+  int G[51];
+};
+constexpr TPairFrameTable MakePairFrames() {
+  TPairFrameTable t{};
+  for (int i = 1; i <= 50; ++i) {
+    const int b = i - 1;
+    const int g = ((b * 315653) >> 20) + 1;  // floor(b log10 2) + 1, 1 .. 15
+    t.G[i] = g;
+    t.Scale[i] = kPow10Exact[15 - g];
+    t.ScaleUp[i] = g <= 14 ? kPow10Exact[14 - g] : 0.0;
+  }
+  return t;
+}
+constexpr TPairFrameTable kPairFrames = MakePairFrames();
+static_assert(kPairFrames.G[1] == 1 && kPairFrames.G[50] == 15, "1 <= g <= 15");
+
+// The entry of the value at v, from its bits in an integer register.
+inline unsigned FrameIndex(const double* v) {
+  uint64_t bits;
+  std::memcpy(&bits, v, sizeof bits);
+  const unsigned i = (static_cast<unsigned>(bits >> 52) & 0x7FFu) - 1022u;
+  return i <= 50 ? i : 0;
+}
+
+// The double just above 10^-7; the one below it, 2^-76 lower, lies below
+// 10^-7. Both gaps to 10^-7 (8.7e-24 and 4.5e-24) are far wider than the
+// error of 1e-7L.
+constexpr double kTenMillionthUp = 0x1.ad7f29abcaf49p-24;
+static_assert(static_cast<long double>(kTenMillionthUp) > 1e-7L &&
+                  static_cast<long double>(kTenMillionthUp - 0x1p-76) < 1e-7L,
+              "the double just above 10^-7");
+
+// v in both lanes, loaded whole (the compiler would broadcast it from one
+// lane, two steps).
+template <double V>
+inline __m128d Twice() {
+  alignas(16) static constexpr double kV[2] = {V, V};
+  return _mm_load_pd(kV);
+}
+
+// The frames of the two lanes of x, whose table entries are i0 and i1: k
+// of each lane (a double), e, and the lanes' signs (bit 0, bit 1; 0 for a
+// zero). Returns the lanes that are none of the values above (bit 0, bit 1).
+inline unsigned PairFrames(__m128d x, unsigned i0, unsigned i1, __m128d& k, int& e0, int& e1,
+                           unsigned& neg) {
+  const __m128d abs = Twice<std::bit_cast<double>(uint64_t{0x7FFFFFFFFFFFFFFF})>();
+  const __m128d a = _mm_and_pd(x, abs);
+  const __m128d zero = _mm_cmpeq_pd(a, _mm_setzero_pd());
+  neg = static_cast<unsigned>(_mm_movemask_pd(_mm_andnot_pd(zero, x)));
+  __m128d r =
+      _mm_mul_pd(a, _mm_loadh_pd(_mm_load_sd(&kPairFrames.Scale[i0]), &kPairFrames.Scale[i1]));
+  const __m128d up = _mm_cmpge_pd(r, Twice<1e15>());
+  const int ups = _mm_movemask_pd(up);
+  e0 = kPairFrames.G[i0];
+  e1 = kPairFrames.G[i1];
+  if (ups != 0) [[unlikely]] {
+    const __m128d r2 = _mm_mul_pd(
+        a, _mm_loadh_pd(_mm_load_sd(&kPairFrames.ScaleUp[i0]), &kPairFrames.ScaleUp[i1]));
+    r = _mm_or_pd(_mm_and_pd(up, r2), _mm_andnot_pd(up, r));
+    e0 += ups & 1;
+    e1 += ups >> 1;
+  }
+  const __m128d big = Twice<0x1p52>();
+  const __m128d m = _mm_sub_pd(_mm_add_pd(r, big), big);
+  const __m128d tie = _mm_cmpeq_pd(_mm_and_pd(_mm_sub_pd(r, m), abs), Twice<0.5>());
+  const __m128d out =
+      _mm_or_pd(_mm_cmpnge_pd(m, Twice<1e14>()), _mm_cmpnle_pd(m, Twice<1e15 - 2>()));
+  k = m;
+  return static_cast<unsigned>(_mm_movemask_pd(_mm_andnot_pd(zero, _mm_or_pd(tie, out))));
+}
+
+// The digit bytes of the two lanes' k (see above).
+inline void PairDigits(__m128d k, const TDigitConstants& c, __m128i& d0, __m128i& d1) {
+  const __m128i a = _mm_cvttpd_epi32(_mm_mul_pd(k, Twice<kTenMillionthUp>()));
+  const __m128d rest = _mm_sub_pd(k, _mm_mul_pd(_mm_cvtepi32_pd(a), Twice<1e7>()));
+  const __m128i b = _mm_cvttpd_epi32(_mm_mul_pd(rest, Twice<10.0>()));
+  const __m128i x = _mm_unpacklo_epi32(a, b);  // a0 b0 a1 b1
+  const __m128i magic = _mm_set1_epi32(static_cast<int>(0xd1b71759u));
+  const __m128i qEven = _mm_srli_epi64(_mm_mul_epu32(x, magic), 45);
+  const __m128i qOdd = _mm_srli_epi64(_mm_mul_epu32(_mm_srli_epi64(x, 32), magic), 45);
+  const __m128i q = _mm_or_si128(qEven, _mm_slli_epi64(qOdd, 32));
+  // q * 10^4 in each 32-bit lane: q < 10^4 in its low 16 bits, 0 above.
+  const __m128i rem = _mm_sub_epi32(x, _mm_madd_epi16(q, _mm_set1_epi32(10000)));
+  const __m128i y = _mm_or_si128(q, _mm_slli_epi32(rem, 16));
+  __m128i ab, cd;
+  SplitGroups(y, c, ab, cd);
+  d0 = DigitsOfPairs(_mm_unpacklo_epi16(ab, cd), c);
+  d1 = DigitsOfPairs(_mm_unpackhi_epi16(ab, cd), c);
+}
+
+// One value's text after the blank: the sign, then the layout.
+inline char* PutLaidOut(char* p, unsigned neg, __m128i d, int e) {
+  *p = '-';
+  p += neg;
+  return p + LayoutDigits(d, e, p);
+}
+
+template <std::size_t N>
+inline std::size_t PutRunInPairs(const double* v, char* buf) {
+  constexpr std::size_t kPairs = (N + 1) / 2;
+  __m128d k[kPairs];
+  int e[2 * kPairs];
+  unsigned neg[kPairs];
+  unsigned other = 0;
+  for (std::size_t j = 0; j < kPairs; ++j) {
+    // An odd run's last value in both lanes.
+    const bool whole = 2 * j + 1 < N;
+    const __m128d x = whole ? _mm_loadu_pd(v + 2 * j) : _mm_load1_pd(v + 2 * j);
+    other |= PairFrames(x, FrameIndex(v + 2 * j), FrameIndex(v + 2 * j + (whole ? 1 : 0)), k[j],
+                        e[2 * j], e[2 * j + 1], neg[j]);
+  }
+  if (other != 0) [[unlikely]]
+    return PutRun(v, N, buf);
+  // The digits of every pair before any text, so that the pairs' chains
+  // overlap.
+  const TDigitConstants c;
+  __m128i d[2 * kPairs];
+  for (std::size_t j = 0; j < kPairs; ++j) PairDigits(k[j], c, d[2 * j], d[2 * j + 1]);
+  char* p = buf;
+  for (std::size_t i = 0; i < N; ++i) {
+    if (i > 0) *p++ = ' ';
+    p = PutLaidOut(p, (neg[i / 2] >> (i % 2)) & 1, d[i], e[i]);
+  }
+  return static_cast<std::size_t>(p - buf);
+}
+#endif
+
 }  // namespace
 
 std::size_t JwwPutFloats(const double* v, std::size_t count, char* buf) {
@@ -670,7 +876,11 @@ std::size_t JwwPutFloats(const double* v, std::size_t count, char* buf) {
 template <std::size_t N>
 std::size_t JwwPutFloatsOf(const double* v, char* buf) {
   static_assert(N >= 1 && N <= kJwwPutFloatsMax);
+#if defined(__SSE2__)
+  return PutRunInPairs<N>(v, buf);
+#else
   return PutRun(v, N, buf);
+#endif
 }
 template std::size_t JwwPutFloatsOf<2>(const double*, char*);
 template std::size_t JwwPutFloatsOf<3>(const double*, char*);

@@ -279,12 +279,35 @@ TEST(FloatStr, BufferFormFillsNoMoreThanItReports) {
 
 // --- Sweeps ---------------------------------------------------------------
 
+// The record writers' run of n values (1 to kJwwPutFloatsMax) at v, through
+// the form with the count known when compiling where there is one.
+std::size_t PutRun(std::size_t n, const double* v, char* buf) {
+  switch (n) {
+    case 2:
+      return JwwPutFloatsOf<2>(v, buf);
+    case 3:
+      return JwwPutFloatsOf<3>(v, buf);
+    case 4:
+      return JwwPutFloatsOf<4>(v, buf);
+    case 6:
+      return JwwPutFloatsOf<6>(v, buf);
+    case 7:
+      return JwwPutFloatsOf<7>(v, buf);
+    case 8:
+      return JwwPutFloatsOf<8>(v, buf);
+    default:
+      return JwwPutFloats(v, n, buf);
+  }
+}
+
 void ExpectSameAsReference(const std::vector<double>& values) {
   int failures = 0;
   char buf[32];
+  std::vector<std::string> refs;
+  refs.reserve(values.size());
   for (double x : values) {
     const std::string got(buf, JwwFloatStr(x, buf));
-    const std::string want = Reference(x);
+    const std::string& want = refs.emplace_back(Reference(x));
     if (got != want && ++failures <= 10) {
       ADD_FAILURE() << std::hexfloat << x << std::defaultfloat << " (" << x << "): got " << got
                     << ", want " << want;
@@ -296,15 +319,24 @@ void ExpectSameAsReference(const std::vector<double>& values) {
       ADD_FAILURE() << "JwwPutFloat differs at " << x;
     if (Table(x) != want && ++failures <= 10) ADD_FAILURE() << "table path wrong at " << x;
   }
-  // And as a record's run of reals: runs of 1 to 9 values at once.
+  // And as a record's run of reals: runs of 1 to 9 values at once, and runs
+  // of each width that the entity records use, the values taken in turn
+  // (neighbours in the sweep side by side, one often taken by the runs' fast
+  // path and the next not).
   char run[kJwwPutFloatsMax * 32 + 32];
-  for (std::size_t at = 0, count = 1; at < values.size(); at += count, count = count % 9 + 1) {
-    const std::size_t n = std::min(count, values.size() - at);
+  const auto expectRun = [&](std::size_t at, std::size_t n, bool fixed) {
     std::string want;
-    for (std::size_t i = 0; i < n; ++i) want += (i > 0 ? " " : "") + Reference(values[at + i]);
-    const std::string got(run, JwwPutFloats(values.data() + at, n, run));
+    for (std::size_t i = 0; i < n; ++i) want += (i > 0 ? " " : "") + refs[at + i];
+    const double* v = values.data() + at;
+    const std::string got(run, fixed ? PutRun(n, v, run) : JwwPutFloats(v, n, run));
     if (got != want && ++failures <= 10)
-      ADD_FAILURE() << "JwwPutFloats: " << got << " for " << want;
+      ADD_FAILURE() << "a run of " << n << ": " << got << " for " << want;
+  };
+  for (std::size_t at = 0, count = 1; at < values.size(); at += count, count = count % 9 + 1) {
+    expectRun(at, std::min(count, values.size() - at), false);
+  }
+  for (std::size_t n : {2, 3, 4, 6, 7, 8}) {
+    for (std::size_t at = 0; at + n <= values.size(); at += n) expectRun(at, n, true);
   }
   EXPECT_EQ(failures, 0);
 }
@@ -437,6 +469,38 @@ TEST(FloatStrSweep, ScaledFractionsNearTheLimitsOfTheDoubleProduct) {
           x = std::nextafter(x, 1e308);
         }
       }
+    }
+  }
+  ExpectSameAsReference(v);
+}
+
+TEST(FloatStrSweep, TheRunsFastPathAtTheEndsOfItsDigitSplit) {
+  // The record runs take values from 1 to 10^15 and zero two at a time and
+  // split each value's 15 digits k into k / 10^7 and the rest in double
+  // arithmetic: k at both ends of the rest (0, 1, 10^7 - 2, 10^7 - 1), at
+  // every place of the point, beside zeros of both signs, the ends of the
+  // range (1, 10^15) and their neighbouring doubles.
+  std::mt19937_64 rng(107);
+  std::uniform_int_distribution<int64_t> high(10000000, 99999999);
+  const int64_t kRests[] = {0, 1, 5000000, 9999998, 9999999};
+  std::vector<double> v;
+  for (int e = 1; e <= 15; ++e) {
+    for (int i = 0; i < 400; ++i) {
+      const int64_t k = high(rng) * 10000000 + kRests[i % std::size(kRests)];
+      char s[40];
+      std::snprintf(s, sizeof s, "%lldE%d", static_cast<long long>(k), e - 15);
+      const double x = std::strtod(s, nullptr);
+      v.push_back(i % 3 == 0 ? -x : x);
+      v.push_back(std::nextafter(x, 0.0));
+      if (i % 7 == 0) v.push_back(i % 2 == 0 ? 0.0 : -0.0);
+    }
+  }
+  for (double x : {1.0, 1e15, 0x1p50, 0x1p49}) {
+    double y = std::nextafter(std::nextafter(x, 0.0), 0.0);
+    for (int j = 0; j < 5; ++j, y = std::nextafter(y, 1e300)) {
+      v.push_back(y);
+      v.push_back(0.0);
+      v.push_back(-y);
     }
   }
   ExpectSameAsReference(v);

@@ -167,10 +167,15 @@ JWW_INLINE std::size_t FourDecimals(const char* const d, double (&v)[4]) {
     starts &= starts - 1;
     if (starts != 0) {
       const auto s3 = static_cast<unsigned>(std::countr_zero(starts));
-      const std::size_t e0 = s0 + JwwShortDecimalLength(d + s0, v[0]);
-      const std::size_t e1 = s1 + JwwShortDecimalLength(d + s1, v[1]);
-      const std::size_t e2 = s2 + JwwShortDecimalLength(d + s2, v[2]);
-      const std::size_t n3 = JwwShortDecimalLength(d + s3, v[3]);
+      // The four divisions in two packed ones: the divider takes a pair
+      // in the time of one, and each lane is the single division's.
+      TJwwDecimalParts m0, m1, m2, m3;
+      const std::size_t e0 = s0 + JwwShortDecimalParts(d + s0, m0);
+      const std::size_t e1 = s1 + JwwShortDecimalParts(d + s1, m1);
+      const std::size_t e2 = s2 + JwwShortDecimalParts(d + s2, m2);
+      const std::size_t n3 = JwwShortDecimalParts(d + s3, m3);
+      JwwDecimalPair(m0, m1, v);
+      JwwDecimalPair(m2, m3, v + 2);
       // A number of length 0 ends where it starts, at no blank.
       if ((d[e0] == ' ') & (d[e1] == ' ') & (d[e2] == ' ') & (n3 != 0)) {
         // Where a control byte (a line end) ends the fourth number, the

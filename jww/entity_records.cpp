@@ -407,19 +407,15 @@ bool JwwCentredValues(char second, const double* v, string_view t9) {
   }
 }
 
-void JwwSegmentRecord(double x1, double y1, double x2, double y2) {
-  if (Jww.InMsg) {
-    TJwwEntLine& d = Jww.DimLine;
-    JwwFillHead(d.Head);
-    d.Pl = 0;
-    d.X1 = x1;
-    d.Y1 = y1;
-    d.X2 = x2;
-    d.Y2 = y2;
-    Jww.Zf = 0;
-    return;
-  }
-  JwwNewLine(Jww.InPl ? Jww.PlCount : 0) = TJwwLineEnds{x1, y1, x2, y2};
+void JwwDimSegment(double x1, double y1, double x2, double y2) {
+  TJwwEntLine& d = Jww.DimLine;
+  JwwFillHead(d.Head);
+  d.Pl = 0;
+  d.X1 = x1;
+  d.Y1 = y1;
+  d.X2 = x2;
+  d.Y2 = y2;
+  Jww.Zf = 0;
 }
 
 bool JwwPlainSegment(const TJwwTokens& t) {

@@ -137,6 +137,8 @@ TJwwEntRef JwwRefList::Escaped(int32_t i) const {
 
 void JwwRefList::Clear() {
   blocks_.clear();
+  tail_ = nullptr;
+  tailFirst_ = uint32_t{1} << 31;
   std::vector<std::pair<int32_t, TJwwEntRef>>().swap(side_);
 }
 
@@ -174,6 +176,8 @@ void JwwLineTable::Clear() {
   count_ = 0;
   runCount_ = 0;
   last_ = nullptr;
+  tail_ = nullptr;
+  tailFirst_ = uint32_t{1} << 31;
   memo_ = nullptr;
   memoRun_ = 0;
   memoFirst_ = 0;

@@ -84,7 +84,21 @@ class JwwLineTable {
   // lines before it) with `head` and polyline number `pl`, its ends zero,
   // growing the table as JwwTable::Grow does.
   TJwwLineEnds& Add(int32_t count, const TJwwEntHead& head, int32_t pl) {
-    ends_.Grow(count);
+    // Line i = count - 1 lies in the block of the line before it unless it
+    // is a block's first (i % 1000 == 0, where Grow adds a block): then
+    // the block is looked up once and kept, and the lines after it take
+    // their slot from it without a division.
+    const uint32_t i = static_cast<uint32_t>(count - 1);
+    const uint32_t off = i - tailFirst_;
+    TJwwLineEnds* slot;
+    if (off - 1 < JwwTableStep - 1) {
+      slot = tail_ + off;
+    } else {
+      ends_.Grow(count);
+      tailFirst_ = i - i % JwwTableStep;
+      tail_ = &ends_[static_cast<int32_t>(tailFirst_)];
+      slot = tail_ + (i - tailFirst_);
+    }
     count_ = count;
     memoSize_ = 0;  // the last run may grow, or a new one begin
     if (last_ == nullptr || last_->Pl != pl || !(last_->Head == head)) {
@@ -93,7 +107,7 @@ class JwwLineTable {
       last_ = &runs_[runCount_ - 1];
       *last_ = TRun{count - 1, pl, head};
     }
-    return ends_[count - 1];
+    return *slot;
   }
   // As JwwTable::Reserve, for the lines.
   void Reserve(int32_t count) { ends_.Reserve(count); }
@@ -121,6 +135,10 @@ class JwwLineTable {
   int32_t count_ = 0;  // lines added
   int32_t runCount_ = 0;
   TRun* last_ = nullptr;  // runs_[runCount_ - 1]; blocks never move
+  // The block of the last line added: ends_[tailFirst_] is tail_[0]. The
+  // start value lies 2^31 away from every line, so the first Add looks up.
+  TJwwLineEnds* tail_ = nullptr;
+  uint32_t tailFirst_ = uint32_t{1} << 31;
   mutable const TRun* memo_ = nullptr;
   mutable int32_t memoRun_ = 0;
   mutable int32_t memoFirst_ = 0;
@@ -162,6 +180,32 @@ class JwwRefList {
   void Reserve(int32_t count) {
     blocks_.reserve(static_cast<std::size_t>(count / JwwTableStep) + 1);
   }
+  // Grow(count), then Set(count - 1, ref), as JwwAddRef appends an entry.
+  // An entry that is no block's first lies in the block of the entry
+  // before it (Grow adds nothing then), which is kept, so that it is found
+  // without a division.
+  void Append(int32_t count, TJwwEntRef ref) {
+    const uint32_t at = static_cast<uint32_t>(count - 1);
+    const uint32_t off = at - tailFirst_;
+    if (off - 1 < JwwTableStep - 1) {
+      TBlock& b = *tail_;
+      const auto kind = static_cast<uint32_t>(ref.Kind);
+      if (kind - 1 < 15 && (b.HasBase >> kind & 1u) != 0) {
+        const uint32_t offset =
+            static_cast<uint32_t>(ref.Index) - static_cast<uint32_t>(b.Base[kind]);
+        if (offset <= kIndexMask) {
+          b.Code[off] = static_cast<uint16_t>((kind << kIndexBits) | offset);
+          return;
+        }
+      }
+      SetFirst(count - 1, ref);
+      return;
+    }
+    Grow(count);
+    tailFirst_ = at - at % JwwTableStep;
+    tail_ = blocks_[tailFirst_ / JwwTableStep].get();
+    Set(count - 1, ref);
+  }
   // Entry i (below Capacity()) becomes `ref`. Inline for the reader's
   // common case, a kind whose base the block has and an index near it.
   void Set(int32_t i, TJwwEntRef ref) {
@@ -195,6 +239,10 @@ class JwwRefList {
 
   std::vector<std::unique_ptr<TBlock>> blocks_;
   std::vector<std::pair<int32_t, TJwwEntRef>> side_;  // (entry, pair), by entry
+  // The block of the last entry appended: entry tailFirst_ is its first.
+  // The start value lies 2^31 away from every entry.
+  TBlock* tail_ = nullptr;
+  uint32_t tailFirst_ = uint32_t{1} << 31;
 };
 
 // ---------------------------------------------------------------------------
@@ -306,8 +354,7 @@ void JwwDone();       // releases every table and list
 void JwwResetAttr();  // from reading to writing: all AttrUnset set, attributes to start values
 inline void JwwAddRef(int32_t kind, int32_t index) {
   ++Jww.RefCount;
-  Jww.Refs.Grow(Jww.RefCount);
-  Jww.Refs.Set(Jww.RefCount - 1, TJwwEntRef{kind, index});
+  Jww.Refs.Append(Jww.RefCount, TJwwEntRef{kind, index});
 }
 // Copies the current attributes.
 inline void JwwFillHead(TJwwEntHead& head) {

@@ -11,8 +11,18 @@
 // so `t` must have been through JwwReadReals.
 bool JwwHeaderRecord(const TJwwTokens& t);
 bool JwwEntityRecord(const TJwwTokens& t);
-// E14, the line segment, with its four numbers read.
-void JwwSegmentRecord(double x1, double y1, double x2, double y2);
+// E14 after "msg": the segment becomes the pending dimension's line.
+void JwwDimSegment(double x1, double y1, double x2, double y2);
+// E14, the line segment, with its four numbers read. Inline: it is the
+// store's append of the common line, which the reader's segment loop then
+// makes without a call.
+inline void JwwSegmentRecord(double x1, double y1, double x2, double y2) {
+  if (Jww.InMsg) {
+    JwwDimSegment(x1, y1, x2, y2);
+    return;
+  }
+  JwwNewLine(Jww.InPl ? Jww.PlCount : 0) = TJwwLineEnds{x1, y1, x2, y2};
+}
 // True when no rule before E14 can take the line and E14 does: four tokens,
 // the first beginning with a digit, a sign or a point. Such a line may go
 // straight to JwwSegmentRecord with R[1] to R[4].

@@ -93,7 +93,16 @@ inline constexpr auto kJwwSignedPow10 = [] {
 // times the inverse of 5^k modulo 2^64 is m (m * 5^k <= M < 2^64: nothing
 // wraps). Then one division, as ShortDecimalValue makes it: by 10^0 = 1 it
 // gives m itself, 0 / 10^s is +0, and the minus is a division by -10^s.
-JWW_INLINE std::size_t JwwShortDecimalLength(const char* p, double& v) {
+//
+// JwwShortDecimalParts is all of it but the division: it sets m and the
+// divisor's index s in kJwwSignedPow10, so that v is m / kJwwSignedPow10.Of[s]
+// (m converts to a double exactly), and callers can divide two numbers in
+// one packed division.
+struct TJwwDecimalParts {
+  std::int64_t M;
+  unsigned S;
+};
+JWW_INLINE std::size_t JwwShortDecimalParts(const char* p, TJwwDecimalParts& parts) {
   const unsigned negative = *p == '-';
   const char* const q = p + negative;
   const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
@@ -132,8 +141,25 @@ JWW_INLINE std::size_t JwwShortDecimalLength(const char* p, double& v) {
   const std::uint64_t m = (whole >> k) * kJwwInversePow5.Of[k];
   // m < 10^15 where the number is one: as a signed integer it converts
   // without the unsigned fix-up (and any other m converts to some value).
-  v = static_cast<double>(static_cast<std::int64_t>(m)) / kJwwSignedPow10.Of[16 * negative + scale];
+  parts.M = static_cast<std::int64_t>(m);
+  parts.S = 16 * negative + scale;
   return ok ? static_cast<std::size_t>(q + end - p) : 0;
+}
+
+JWW_INLINE std::size_t JwwShortDecimalLength(const char* p, double& v) {
+  TJwwDecimalParts parts;
+  const std::size_t n = JwwShortDecimalParts(p, parts);
+  v = static_cast<double>(parts.M) / kJwwSignedPow10.Of[parts.S];
+  return n;
+}
+
+// The values of two short decimals' parts, a / 10^.. and b / 10^.., in one
+// packed division: each lane is rounded as the single division rounds it
+// (IEEE division is correctly rounded lane by lane).
+JWW_INLINE void JwwDecimalPair(const TJwwDecimalParts& a, const TJwwDecimalParts& b, double* v) {
+  const __m128d num = _mm_set_pd(static_cast<double>(b.M), static_cast<double>(a.M));
+  const __m128d den = _mm_set_pd(kJwwSignedPow10.Of[b.S], kJwwSignedPow10.Of[a.S]);
+  _mm_storeu_pd(v, _mm_div_pd(num, den));
 }
 #else
 // Portable: the 16 bytes in two words with exact per-byte flags. A byte

@@ -394,6 +394,25 @@ TEST_F(BlockReader, SegmentLinesAroundTheirSixtyFourthByte) {
   EXPECT_GT(Jww.LineCount, 25 * 4 * 2);
 }
 
+// The segment loop divides its numbers two at a time: every value of a
+// small set in every place of the line, so that each lane of each pair
+// meets zeros of either sign, a divisor of 1, the largest mantissa and
+// scale, and a neighbour of another sign and scale; the store is that of
+// each line through JwwParseLine, bit for bit.
+TEST_F(BlockReader, SegmentNumbersInEveryLaneOfTheirPairs) {
+  const char* const kValues[] = {
+      "0", "-0", "-.000", "7", "-123456789012345", "0.000000000000001", "-9.99999999999999"};
+  std::string bytes;
+  for (const char* a : kValues)
+    for (const char* b : kValues)
+      for (const char* c : kValues)
+        for (const char* d : kValues) {
+          bytes += std::string(a) + " " + b + " " + c + " " + d + "\r\n";
+        }
+  ExpectSameStore(Put(bytes), {4096}, "segment numbers in pairs");
+  EXPECT_EQ(Jww.LineCount, 7 * 7 * 7 * 7);
+}
+
 // Entity lines that the reader reads without the token list: a keyword
 // (the common ones, the other text keywords, and some that no rule takes)
 // and 0 to 9 numbers of 0 to 20 digits, runs of blanks, a trailing blank,

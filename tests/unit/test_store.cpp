@@ -232,6 +232,27 @@ TEST_F(Store, TablesGrowInStepsOf1000AndKeepTheirRecords) {
   }
 }
 
+// The tables find the block of an appended record from the one before it:
+// after JwwDone, without JwwInit, they start again from nothing, and a
+// second store filled the same way reads back the same, across block edges.
+TEST_F(Store, TablesFilledAgainAfterDone) {
+  for (int round = 0; round < 2; ++round) {
+    for (int i = 0; i < 2001; ++i) {
+      Jww.Lc = i / 700;  // a new run inside blocks and at none of their edges
+      JwwNewLine().X1 = i + round;
+    }
+    ASSERT_EQ(Jww.Lines.Capacity(), 3000);
+    ASSERT_EQ(Jww.Refs.Capacity(), 3000);
+    for (int i = 0; i < 2001; ++i) {
+      ASSERT_EQ(Jww.Lines[i].X1, i + round) << i;
+      ASSERT_EQ(Jww.Lines[i].Head.Lc, i / 700) << i;
+      ASSERT_EQ(Jww.Refs[i].Kind, JwwKindLine) << i;
+      ASSERT_EQ(Jww.Refs[i].Index, i) << i;
+    }
+    JwwDone();
+  }
+}
+
 TEST_F(Store, DoneReleasesEverything) {
   Scribble();
   JwwDone();

@@ -147,12 +147,26 @@ static_assert(kAngleBox > kWideAtanError + 0x1p-63L, "the box must hold the libr
 // rounds to it too, and the rest of VecAngle (+2pi for a negative angle) is
 // the same step on the same double. o is the octant of (dx, dy), both
 // finite and nonzero.
+//
+// The result does not wait for the certificate: where lo and hi are one
+// double, a (between a - w and a + w, and a wide number) rounds to it too,
+// so h is rounded from a itself while the box is checked beside it, and
+// only the test waits for the box. The step by 2pi takes no branch: a
+// drawing's segments point up and down alike, and the mispredicted branch
+// cost about 3 % of the crossing. With dx and dy nonzero, WideAtan2Of gives
+// a the sign of dy, the octant's bit 2 (its phi is positive, and where
+// y < 0 the result is negated), and the rounding keeps that sign; so where
+// lo is kept, ToDouble(a) = lo is below 0 exactly when that bit is set:
+// there ToDouble(a) + 2pi is VecAngle's step, and elsewhere the wide sum
+// ToDouble(a) + 0 is that double again, which its rounding keeps.
 inline bool CertainAngleOf(const TWideOctant& o, double& h) {
+  static constexpr JwwWide kWrap[2] = {0, kTwoPi};
   const JwwWide a = WideAtan2Of(o);
+  const double angle = ToDouble(ToDouble(a) + kWrap[o.Index >> 2]);
   const JwwWide w = std::fabs(a) * kAngleBox;
   const double lo = ToDouble(a - w);
   if (!(lo == ToDouble(a + w) && lo != 0)) return false;
-  h = lo < 0 ? ToDouble(lo + kTwoPi) : lo;
+  h = angle;
   return true;
 }
 

@@ -161,27 +161,6 @@ std::string RefFloatStr(double x) {
   return out;
 }
 
-// The record writers' run of the doubles at v (n of them, 1 to
-// kJwwPutFloatsMax), through the unrolled form where the count has one.
-std::size_t PutRun(const double* v, std::size_t n, char* buf) {
-  switch (n) {
-    case 2:
-      return JwwPutFloatsOf<2>(v, buf);
-    case 3:
-      return JwwPutFloatsOf<3>(v, buf);
-    case 4:
-      return JwwPutFloatsOf<4>(v, buf);
-    case 6:
-      return JwwPutFloatsOf<6>(v, buf);
-    case 7:
-      return JwwPutFloatsOf<7>(v, buf);
-    case 8:
-      return JwwPutFloatsOf<8>(v, buf);
-    default:
-      return JwwPutFloats(v, n, buf);
-  }
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -238,7 +217,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string want;
     for (std::size_t i = 0; i < n; ++i) want += (i > 0 ? " " : "") + JwwFloatStr(run[i]);
     char buf[kJwwPutFloatsMax * 32 + 32];
-    FUZZ_CHECK(std::string_view(buf, PutRun(run, n, buf)) == want,
+    FUZZ_CHECK(std::string_view(buf, JwwPutFloatsOfCount(run, n, buf)) == want,
                "a record's run of reals differs from its numbers", want);
   }
   return 0;

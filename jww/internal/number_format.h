@@ -36,6 +36,28 @@ extern template std::size_t JwwPutFloatsOf<6>(const double*, char*);
 extern template std::size_t JwwPutFloatsOf<7>(const double*, char*);
 extern template std::size_t JwwPutFloatsOf<8>(const double*, char*);
 
+// Test seam: JwwPutFloats(v, count, buf) through JwwPutFloatsOf where the
+// count has an unrolled form, as the entity records take it; for the tests
+// and the fuzz target that check every record width.
+inline std::size_t JwwPutFloatsOfCount(const double* v, std::size_t count, char* buf) {
+  switch (count) {
+    case 2:
+      return JwwPutFloatsOf<2>(v, buf);
+    case 3:
+      return JwwPutFloatsOf<3>(v, buf);
+    case 4:
+      return JwwPutFloatsOf<4>(v, buf);
+    case 6:
+      return JwwPutFloatsOf<6>(v, buf);
+    case 7:
+      return JwwPutFloatsOf<7>(v, buf);
+    case 8:
+      return JwwPutFloatsOf<8>(v, buf);
+    default:
+      return JwwPutFloats(v, count, buf);
+  }
+}
+
 // Test seams: the format's general paths without the fast one, for the
 // tests and the benchmark that check the fast path against them.
 // The exact path alone (std::to_chars to 18 digits, then 15).

@@ -279,27 +279,6 @@ TEST(FloatStr, BufferFormFillsNoMoreThanItReports) {
 
 // --- Sweeps ---------------------------------------------------------------
 
-// The record writers' run of n values (1 to kJwwPutFloatsMax) at v, through
-// the form with the count known when compiling where there is one.
-std::size_t PutRun(std::size_t n, const double* v, char* buf) {
-  switch (n) {
-    case 2:
-      return JwwPutFloatsOf<2>(v, buf);
-    case 3:
-      return JwwPutFloatsOf<3>(v, buf);
-    case 4:
-      return JwwPutFloatsOf<4>(v, buf);
-    case 6:
-      return JwwPutFloatsOf<6>(v, buf);
-    case 7:
-      return JwwPutFloatsOf<7>(v, buf);
-    case 8:
-      return JwwPutFloatsOf<8>(v, buf);
-    default:
-      return JwwPutFloats(v, n, buf);
-  }
-}
-
 void ExpectSameAsReference(const std::vector<double>& values) {
   int failures = 0;
   char buf[32];
@@ -328,7 +307,7 @@ void ExpectSameAsReference(const std::vector<double>& values) {
     std::string want;
     for (std::size_t i = 0; i < n; ++i) want += (i > 0 ? " " : "") + refs[at + i];
     const double* v = values.data() + at;
-    const std::string got(run, fixed ? PutRun(n, v, run) : JwwPutFloats(v, n, run));
+    const std::string got(run, fixed ? JwwPutFloatsOfCount(v, n, run) : JwwPutFloats(v, n, run));
     if (got != want && ++failures <= 10)
       ADD_FAILURE() << "a run of " << n << ": " << got << " for " << want;
   };

@@ -772,12 +772,24 @@ static_assert(static_cast<long double>(kTenMillionthUp) > 1e-7L &&
                   static_cast<long double>(kTenMillionthUp - 0x1p-76) < 1e-7L,
               "the double just above 10^-7");
 
-// v in both lanes, loaded whole (the compiler would broadcast it from one
-// lane, two steps).
-template <double V>
-inline __m128d Twice() {
-  alignas(16) static constexpr double kV[2] = {V, V};
-  return _mm_load_pd(kV);
+// The constants of the paired steps, each in both lanes, loaded whole (the
+// compiler would broadcast each from one lane, two steps). Each pair is 16
+// bytes, so each lies on a 16-byte boundary.
+struct alignas(16) TPairConstants {
+  double Abs[2], Up[2], Big[2], Half[2], Low[2], High[2], TenMillionthUp[2], TenMillion[2], Ten[2];
+};
+constexpr double kAbsMask = std::bit_cast<double>(uint64_t{0x7FFFFFFFFFFFFFFF});
+constexpr TPairConstants kPairConstants = {{kAbsMask, kAbsMask},
+                                           {1e15, 1e15},
+                                           {0x1p52, 0x1p52},
+                                           {0.5, 0.5},
+                                           {1e14, 1e14},
+                                           {1e15 - 2, 1e15 - 2},
+                                           {kTenMillionthUp, kTenMillionthUp},
+                                           {1e7, 1e7},
+                                           {10.0, 10.0}};
+inline __m128d Twice(const double (&v)[2]) {
+  return _mm_load_pd(v);
 }
 
 // The frames of the two lanes of x, whose table entries are i0 and i1: k
@@ -785,13 +797,13 @@ inline __m128d Twice() {
 // zero). Returns the lanes that are none of the values above (bit 0, bit 1).
 inline unsigned PairFrames(__m128d x, unsigned i0, unsigned i1, __m128d& k, int& e0, int& e1,
                            unsigned& neg) {
-  const __m128d abs = Twice<std::bit_cast<double>(uint64_t{0x7FFFFFFFFFFFFFFF})>();
+  const __m128d abs = Twice(kPairConstants.Abs);
   const __m128d a = _mm_and_pd(x, abs);
   const __m128d zero = _mm_cmpeq_pd(a, _mm_setzero_pd());
   neg = static_cast<unsigned>(_mm_movemask_pd(_mm_andnot_pd(zero, x)));
   __m128d r =
       _mm_mul_pd(a, _mm_loadh_pd(_mm_load_sd(&kPairFrames.Scale[i0]), &kPairFrames.Scale[i1]));
-  const __m128d up = _mm_cmpge_pd(r, Twice<1e15>());
+  const __m128d up = _mm_cmpge_pd(r, Twice(kPairConstants.Up));
   const int ups = _mm_movemask_pd(up);
   e0 = kPairFrames.G[i0];
   e1 = kPairFrames.G[i1];
@@ -802,20 +814,21 @@ inline unsigned PairFrames(__m128d x, unsigned i0, unsigned i1, __m128d& k, int&
     e0 += ups & 1;
     e1 += ups >> 1;
   }
-  const __m128d big = Twice<0x1p52>();
+  const __m128d big = Twice(kPairConstants.Big);
   const __m128d m = _mm_sub_pd(_mm_add_pd(r, big), big);
-  const __m128d tie = _mm_cmpeq_pd(_mm_and_pd(_mm_sub_pd(r, m), abs), Twice<0.5>());
-  const __m128d out =
-      _mm_or_pd(_mm_cmpnge_pd(m, Twice<1e14>()), _mm_cmpnle_pd(m, Twice<1e15 - 2>()));
+  const __m128d tie = _mm_cmpeq_pd(_mm_and_pd(_mm_sub_pd(r, m), abs), Twice(kPairConstants.Half));
+  const __m128d out = _mm_or_pd(_mm_cmpnge_pd(m, Twice(kPairConstants.Low)),
+                                _mm_cmpnle_pd(m, Twice(kPairConstants.High)));
   k = m;
   return static_cast<unsigned>(_mm_movemask_pd(_mm_andnot_pd(zero, _mm_or_pd(tie, out))));
 }
 
 // The digit bytes of the two lanes' k (see above).
 inline void PairDigits(__m128d k, const TDigitConstants& c, __m128i& d0, __m128i& d1) {
-  const __m128i a = _mm_cvttpd_epi32(_mm_mul_pd(k, Twice<kTenMillionthUp>()));
-  const __m128d rest = _mm_sub_pd(k, _mm_mul_pd(_mm_cvtepi32_pd(a), Twice<1e7>()));
-  const __m128i b = _mm_cvttpd_epi32(_mm_mul_pd(rest, Twice<10.0>()));
+  const __m128i a = _mm_cvttpd_epi32(_mm_mul_pd(k, Twice(kPairConstants.TenMillionthUp)));
+  const __m128d rest =
+      _mm_sub_pd(k, _mm_mul_pd(_mm_cvtepi32_pd(a), Twice(kPairConstants.TenMillion)));
+  const __m128i b = _mm_cvttpd_epi32(_mm_mul_pd(rest, Twice(kPairConstants.Ten)));
   const __m128i x = _mm_unpacklo_epi32(a, b);  // a0 b0 a1 b1
   const __m128i magic = _mm_set1_epi32(static_cast<int>(0xd1b71759u));
   const __m128i qEven = _mm_srli_epi64(_mm_mul_epu32(x, magic), 45);

@@ -207,25 +207,6 @@ JWW_INLINE std::size_t FourDecimals(const char* const d, double (&v)[4]) {
 void ApplyRules(const TJwwTokens& t);
 
 #if defined(__SSE2__)
-// Bit j: d[j] is a blank; of Quote: d[j] is a double quote, for the 64
-// bytes at d.
-struct TLineBits {
-  std::uint64_t Blank, Quote;
-};
-JWW_INLINE TLineBits Bits64(const char* const d) {
-  const __m128i blank = _mm_set1_epi8(' ');
-  const __m128i quote = _mm_set1_epi8('"');
-  TLineBits b{0, 0};
-  for (int at = 0; at < 64; at += 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + at));
-    b.Blank |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, blank)))}
-               << at;
-    b.Quote |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, quote)))}
-               << at;
-  }
-  return b;
-}
-
 // A token of a keyword line that is no short decimal (a number of 16
 // digits or more, an exponent, a plus sign, a word): the bytes from d[at]
 // up to the next blank in [at, end), which must end there at a blank or at
@@ -275,7 +256,7 @@ JWW_INLINE int KeywordNumbers(const char* const d, const std::size_t end, const 
   for (std::size_t at = 0; at < end; at += 64) {
     const std::uint64_t in =
         end - at >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << (end - at)) - 1;
-    const std::uint64_t blank = (at == 0 ? blank0 : Bits64(d + at).Blank) & in;
+    const std::uint64_t blank = (at == 0 ? blank0 : JwwByteMasks64(d + at).Blank) & in;
     for (std::uint64_t starts = ~blank & in & ((blank << 1) | carry); starts != 0;
          starts &= starts - 1) {
       if (count == M) return M + 1;
@@ -301,7 +282,7 @@ JWW_INLINE std::size_t FirstQuote(const char* const d, const std::size_t n,
                                   const std::uint64_t quote0) {
   std::uint64_t quotes = quote0;
   for (std::size_t at = 0; at < n; at += 64) {
-    if (at != 0) quotes = Bits64(d + at).Quote;
+    if (at != 0) quotes = JwwByteMasks64(d + at).Quote;
     if (quotes != 0) {
       const std::size_t q = at + static_cast<std::size_t>(std::countr_zero(quotes));
       return q < n ? q : n;
@@ -322,7 +303,7 @@ JWW_INLINE std::size_t FirstQuote(const char* const d, const std::size_t n,
 constexpr std::size_t kLongest = 192;
 bool KeywordLine(const char* const d, const std::size_t n) {
   if (n < 4 || d[2] != ' ') return false;
-  const TLineBits bits = Bits64(d);
+  const TJwwByteMasks bits = JwwByteMasks64(d);
   double v[8];
   std::uint32_t s[8], len[8];
   const char second = d[1];
@@ -401,13 +382,8 @@ bool OneWord(const char* const d, const std::size_t n, TJwwTokens& one) {
   if (n - 1 >= 16) return false;
   const auto c = static_cast<unsigned char>(d[0] | 0x20);
   if (static_cast<unsigned char>(c - 'a') >= 26 && d[0] != '#') return false;
-  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
-  // As signed bytes, a control byte, a blank and every byte from 0x80 on
-  // are below 0x21.
-  const __m128i odd = _mm_or_si128(_mm_cmplt_epi8(bytes, _mm_set1_epi8(0x21)),
-                                   _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')),
-                                                _mm_cmpeq_epi8(bytes, _mm_set1_epi8('='))));
-  if ((static_cast<unsigned>(_mm_movemask_epi8(odd)) & ((1u << n) - 1)) != 0) return false;
+  const TJwwByteMasks m = JwwByteMasks16(d);
+  if (((m.Odd | m.Blank) & ((std::uint64_t{1} << n) - 1)) != 0) return false;
   one.T[1] = std::string_view(d, n);
   ApplyRules(one);
   return true;

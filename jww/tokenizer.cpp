@@ -240,60 +240,6 @@ void JwwReadReals(TJwwTokens& t) {
 
 namespace {
 
-// Bit j of Blank: d[j] is a blank; of Odd: d[j] is a byte that the plain
-// split below does not take as it is (a control byte, 0x80 and above, a
-// double quote, an equals sign). Exact for each of the 64 bytes at d.
-struct TByteMasks {
-  std::uint64_t Blank, Odd;
-};
-
-#if defined(__SSE2__)
-TByteMasks Masks64(const char* const d) {
-  // As signed bytes, a control byte and every byte from 0x80 on are below
-  // 0x20.
-  const __m128i blank = _mm_set1_epi8(' ');
-  const __m128i below = _mm_set1_epi8(0x20);
-  const __m128i quote = _mm_set1_epi8('"');
-  const __m128i equal = _mm_set1_epi8('=');
-  TByteMasks m{0, 0};
-  for (int at = 0; at < 64; at += 16) {
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + at));
-    const __m128i odd = _mm_or_si128(
-        _mm_cmplt_epi8(b, below), _mm_or_si128(_mm_cmpeq_epi8(b, quote), _mm_cmpeq_epi8(b, equal)));
-    m.Blank |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(b, blank)))}
-               << at;
-    m.Odd |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(odd))} << at;
-  }
-  return m;
-}
-#else
-// Portable: eight bytes a word, each flag exact (no sum carries from one
-// byte into the next), the eight high bits gathered into a byte by one
-// product (the flag of byte b, at bit 8b, lands at bit 56 + b and nowhere
-// else in the top byte, and no two partial products share a bit).
-TByteMasks Masks64(const char* const d) {
-  static_assert(std::endian::native == std::endian::little, "the first byte is the lowest");
-  constexpr std::uint64_t kOnes = 0x0101010101010101u;
-  constexpr std::uint64_t kLow7 = kOnes * 0x7F;
-  constexpr std::uint64_t kHighs = kOnes * 0x80;
-  const auto zero = [](std::uint64_t x) { return ~(((x & kLow7) + kLow7) | x) & kHighs; };
-  const auto gather = [](std::uint64_t flags) {
-    return ((flags >> 7) * 0x0102040810204080u) >> 56;
-  };
-  TByteMasks m{0, 0};
-  for (int at = 0; at < 64; at += 8) {
-    std::uint64_t x;
-    std::memcpy(&x, d + at, 8);
-    // Below 0x20 when the low seven bits plus 0x60 stay below 0x80.
-    const std::uint64_t odd = (x & kHighs) | (~((x & kLow7) + kOnes * 0x60) & kHighs) |
-                              zero(x ^ (kOnes * '"')) | zero(x ^ (kOnes * '='));
-    m.Blank |= gather(zero(x ^ (kOnes * ' '))) << at;
-    m.Odd |= gather(odd) << at;
-  }
-  return m;
-}
-#endif
-
 // TextToFloat(t), without the call for a text whose first byte no number
 // begins with (a keyword, most texts): TextToFloat skips blanks, then takes
 // a sign, digits and a point, and reads 0 for a text with no digit there.
@@ -344,7 +290,7 @@ bool SplitPlainLine(const char* const d, const std::size_t n, TJwwTokens& out, i
     // tokens (each takes a byte and a blank but the last), so none is cut.
     // d[n] is a control byte and JwwTokenPad bytes from it readable, so
     // the 64 bytes at d are.
-    const TByteMasks m = Masks64(d);
+    const TJwwByteMasks m = JwwByteMasks64(d);
     std::size_t end = n;  // the plain part: up to the line's end or the text
     if (const std::uint64_t odd = m.Odd & ((std::uint64_t{1} << n) - 1); odd != 0) {
       const auto q = static_cast<unsigned>(std::countr_zero(odd));
@@ -370,7 +316,7 @@ bool SplitPlainLine(const char* const d, const std::size_t n, TJwwTokens& out, i
     int starts = 0, ends = 0;
     std::uint64_t carry = 1;  // the byte before the 64 is a blank (or the line begins)
     for (std::size_t at = 0; at < n; at += 64) {
-      const TByteMasks m = Masks64(d + at);
+      const TJwwByteMasks m = JwwByteMasks64(d + at);
       std::uint64_t in = n - at >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << (n - at)) - 1;
       std::uint64_t blank = m.Blank & in;
       if (const std::uint64_t odd = m.Odd & in; odd != 0) {

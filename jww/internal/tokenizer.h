@@ -27,6 +27,68 @@ inline constexpr std::size_t JwwTokenPad = 96;
 #define JWW_INLINE inline
 #endif
 
+// Bit j of Blank: d[j] is a blank; of Quote: a double quote; of Odd: a byte
+// that a plain line does not hold as it stands (a control byte, 0x80 and
+// above, a double quote, an equals sign). Exact for each of the 64 bytes at
+// d, which must be readable. Inline, so that a caller's unused mask costs
+// nothing.
+struct TJwwByteMasks {
+  std::uint64_t Blank, Quote, Odd;
+};
+
+#if defined(__SSE2__)
+// The masks of the 16 bytes at d (bits 0 .. 15).
+JWW_INLINE TJwwByteMasks JwwByteMasks16(const char* const d) {
+  const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+  const __m128i quote = _mm_cmpeq_epi8(b, _mm_set1_epi8('"'));
+  // As signed bytes, a control byte and every byte from 0x80 on are below
+  // 0x20.
+  const __m128i odd = _mm_or_si128(_mm_cmplt_epi8(b, _mm_set1_epi8(0x20)),
+                                   _mm_or_si128(quote, _mm_cmpeq_epi8(b, _mm_set1_epi8('='))));
+  return {static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(b, _mm_set1_epi8(' ')))),
+          static_cast<unsigned>(_mm_movemask_epi8(quote)),
+          static_cast<unsigned>(_mm_movemask_epi8(odd))};
+}
+JWW_INLINE TJwwByteMasks JwwByteMasks64(const char* const d) {
+  TJwwByteMasks m{0, 0, 0};
+  for (int at = 0; at < 64; at += 16) {
+    const TJwwByteMasks p = JwwByteMasks16(d + at);
+    m.Blank |= p.Blank << at;
+    m.Quote |= p.Quote << at;
+    m.Odd |= p.Odd << at;
+  }
+  return m;
+}
+#else
+// Portable: eight bytes a word, each flag exact (no sum carries from one
+// byte into the next), the eight high bits gathered into a byte by one
+// product (the flag of byte b, at bit 8b, lands at bit 56 + b and nowhere
+// else in the top byte, and no two partial products share a bit).
+JWW_INLINE TJwwByteMasks JwwByteMasks64(const char* const d) {
+  static_assert(std::endian::native == std::endian::little, "the first byte is the lowest");
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kLow7 = kOnes * 0x7F;
+  constexpr std::uint64_t kHighs = kOnes * 0x80;
+  const auto zero = [](std::uint64_t x) { return ~(((x & kLow7) + kLow7) | x) & kHighs; };
+  const auto gather = [](std::uint64_t flags) {
+    return ((flags >> 7) * 0x0102040810204080u) >> 56;
+  };
+  TJwwByteMasks m{0, 0, 0};
+  for (int at = 0; at < 64; at += 8) {
+    std::uint64_t x;
+    std::memcpy(&x, d + at, 8);
+    const std::uint64_t quote = zero(x ^ (kOnes * '"'));
+    // Below 0x20 when the low seven bits plus 0x60 stay below 0x80.
+    const std::uint64_t odd =
+        (x & kHighs) | (~((x & kLow7) + kOnes * 0x60) & kHighs) | quote | zero(x ^ (kOnes * '='));
+    m.Blank |= gather(zero(x ^ (kOnes * ' '))) << at;
+    m.Quote |= gather(quote) << at;
+    m.Odd |= gather(odd) << at;
+  }
+  return m;
+}
+#endif
+
 #if defined(__SSE2__)
 // Lanes 0 .. k - 1 set, for k = 0 .. 16.
 inline constexpr auto kJwwLanesBelow = [] {
